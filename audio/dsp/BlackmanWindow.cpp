@@ -1,0 +1,39 @@
+#include "BlackmanWindow.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int windowLength = 512;
+} // namespace
+
+double blackmanCosineTerm (std::uint64_t k, std::uint64_t i) noexcept
+{
+    return std::cos (double (k * i) * pi / 511.0);
+}
+
+void fillBlackmanWindow (double* w) noexcept
+{
+    // The classic alpha of 0.16 as it was stored in single precision.
+    const float alpha = 0.16f;
+    const double a0 = (1.0 - double (alpha)) / 2.0;
+    const double a2 = double (alpha) / 2.0;
+
+    for (int i = 0; i < windowLength; ++i)
+    {
+        const double twoI = double (2 * i);
+        const double fourI = double (4 * i);
+        w[i] = (a0 - std::cos (twoI * pi / 511.0) * 0.5) + std::cos (fourI * pi / 511.0) * a2;
+    }
+
+    double sum = 0.0;
+
+    for (int i = 0; i < windowLength; ++i)
+        sum += w[i];
+
+    const double scale = 512.0 / sum;
+
+    for (int i = 0; i < windowLength; ++i)
+        w[i] = scale * w[i];
+}

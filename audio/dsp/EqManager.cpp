@@ -1,0 +1,376 @@
+#include "EqManager.h"
+
+#include "AirAbsorption.h"
+#include "BlackmanWindow.h"
+#include "ConvolutionAlgorithm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace
+{
+constexpr int kernelLength = EqManager::kernelLength;
+constexpr int kernelCentre = EqManager::kernelCentre;
+
+constexpr double defaultDistanceMetres = 27.4320000001;
+constexpr double defaultAttenuationDb = 1.5;
+constexpr double defaultAmount = 1.0;
+constexpr double defaultTemperatureCelsius = 14.0;
+constexpr double defaultHumidityPercent = 74.0;
+constexpr double defaultGain = 1.0;
+constexpr double rampStartRateHz = 48000.0;
+
+// Decibels per doubling of distance, as the product has always used it.
+constexpr double decibelsPerDoubling = 6.0206;
+
+EqManagerDelegate* requireDelegate (EqManagerDelegate* delegate) noexcept
+{
+    if (delegate == nullptr)
+        std::terminate();
+
+    return delegate;
+}
+} // namespace
+
+EqManager::EqManager (EqManagerDelegate* d)
+    : delegate (requireDelegate (d)), transform (kernelLength),
+      convolution (std::make_unique<ConvolutionAlgorithm>()), kernelA (kernelLength, 0.0),
+      kernelB (kernelLength, 0.0), window (kernelLength, 0.0), transformScratch (kernelLength, 0.0)
+{
+    for (auto* ramp : {&distance, &distanceAttenuation, &amount, &temperature, &humidity, &gain})
+        ramp->setSampleRate (rampStartRateHz);
+
+    distance.set (defaultDistanceMetres, true);
+    distanceAttenuation.set (defaultAttenuationDb, true);
+    amount.set (defaultAmount, true);
+    temperature.set (defaultTemperatureCelsius, true);
+    humidity.set (defaultHumidityPercent, true);
+    gain.set (defaultGain, true);
+
+    for (auto& slot : kernelCache)
+    {
+        slot.mixedKernel.assign (kernelLength, 0.0);
+        slot.rawKernel.assign (kernelLength, 0.0);
+    }
+
+    fillBlackmanWindow (window.data());
+}
+
+EqManager::~EqManager() = default;
+
+//==============================================================================
+void EqManager::setSampleRate (int newSampleRateHz) noexcept
+{
+    sampleRateHz = newSampleRateHz;
+
+    for (auto* ramp : {&distance, &distanceAttenuation, &amount, &temperature, &humidity, &gain})
+        ramp->setSampleRate (double (newSampleRateHz));
+
+    // Every rate set empties the cache, also when the rate stays the same.
+    for (auto& slot : kernelCache)
+        slot.valid = false;
+}
+
+void EqManager::prepare (int blockSize, int channelCount)
+{
+    numChannels = 0;
+    maxBlockSize = 0;
+    convolution->prepare (blockSize, channelCount);
+
+    if (!convolution->isPrepared())
+        return;
+
+    try
+    {
+        filteredA.assign (std::size_t (blockSize), 0.0);
+        filteredB.assign (std::size_t (blockSize), 0.0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        convolution->reset();
+        return;
+    }
+
+    numChannels = channelCount;
+    maxBlockSize = blockSize;
+}
+
+//==============================================================================
+void EqManager::setDistance (double value, bool immediate) noexcept
+{
+    distance.set (value, immediate);
+}
+
+void EqManager::setDistanceAttenuation (double value, bool immediate) noexcept
+{
+    distanceAttenuation.set (value, immediate);
+}
+
+void EqManager::setTemperature (double value, bool immediate) noexcept
+{
+    temperature.set (value, immediate);
+}
+
+void EqManager::setHumidity (double value, bool immediate) noexcept
+{
+    humidity.set (value, immediate);
+}
+
+void EqManager::setGain (double value, bool immediate) noexcept
+{
+    gain.set (value, immediate);
+}
+
+void EqManager::advanceSmoothers (int numSamples) noexcept
+{
+    distance.advance (numSamples);
+    distanceAttenuation.advance (numSamples);
+    amount.advance (numSamples);
+    temperature.advance (numSamples);
+    humidity.advance (numSamples);
+    gain.advance (numSamples);
+}
+
+bool EqManager::isSmoothing() const noexcept
+{
+    for (const auto* ramp : {&distance, &temperature, &humidity, &distanceAttenuation, &amount, &gain})
+        if (ramp->valueAt (0) != ramp->targetValue())
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+bool EqManager::blockHasConstantValues (int numSamples) const noexcept
+{
+    // Bit-equal values at both ends of the block: kernels and gains would be the
+    // same at both ends, so one kernel does. This also catches ramps that came
+    // to rest a few units in the last place short of their targets.
+    for (const auto* ramp : {&distance, &temperature, &humidity, &distanceAttenuation, &amount, &gain})
+        if (!(ramp->valueAt (0) == ramp->valueAt (numSamples)))
+            return false;
+
+    return true;
+}
+
+double EqManager::gainAt (int offset) const noexcept
+{
+    double g = gain.valueAt (offset);
+    const double d = distance.valueAt (offset);
+
+    if (d > 1.0)
+    {
+        const double a = distanceAttenuation.valueAt (offset);
+        const double m = amount.valueAt (offset);
+        g = g * std::pow (d, (-a * m) / decibelsPerDoubling);
+    }
+
+    return g;
+}
+
+void EqManager::process (std::vector<double>& block, int channel) noexcept
+{
+    process (block.data(), int (std::min (block.size(), std::size_t (0x7fffffff))), channel);
+}
+
+void EqManager::process (double* block, int numSamples, int channel) noexcept
+{
+    // Unprepared engines, unknown channels and empty blocks pass through.
+    if (block == nullptr || numSamples < 1 || maxBlockSize < 1 || channel < 0 || channel >= numChannels)
+        return;
+
+    getKernel (kernelA.data(), 0);
+
+    const bool oneKernel = numSamples == 1 || blockHasConstantValues (numSamples);
+    BlockGains gains;
+    gains.start = gainAt (0);
+
+    if (!oneKernel)
+    {
+        getKernel (kernelB.data(), numSamples);
+        gains.end = gainAt (numSamples);
+    }
+
+    // Longer blocks than prepared are filtered in prepared-size pieces; the
+    // crossfade still runs across the whole block.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        const int length = std::min (maxBlockSize, numSamples - start);
+        processPiece (block, start, length, numSamples, channel, oneKernel, gains);
+    }
+}
+
+void EqManager::processPiece (double* block, int pieceStart, int pieceLength, int blockLength, int channel,
+                              bool oneKernel, BlockGains gains) noexcept
+{
+    double* piece = block + pieceStart;
+
+    if (oneKernel)
+    {
+        convolution->process (piece, pieceLength, channel, kernelA.data(), filteredA.data());
+
+        const double g = gains.start;
+
+        for (int i = 0; i < pieceLength; ++i)
+            piece[i] = g * filteredA[std::size_t (i)];
+
+        return;
+    }
+
+    const double* kernels[] = {kernelA.data(), kernelB.data()};
+    double* outputs[] = {filteredA.data(), filteredB.data()};
+    convolution->processAll (piece, pieceLength, channel, kernels, 2, outputs);
+
+    const double last = double (blockLength - 1);
+    const double gA = gains.start;
+    const double gB = gains.end;
+
+    for (int i = 0; i < pieceLength; ++i)
+    {
+        const double u = double (pieceStart + i) / last;
+        piece[i] = ((1.0 - u) * filteredA[std::size_t (i)]) * gA + (u * filteredB[std::size_t (i)]) * gB;
+    }
+}
+
+//==============================================================================
+void EqManager::getKernel (double* out, int offset) noexcept
+{
+    const double d = distance.valueAt (offset);
+    const double t = temperature.valueAt (offset);
+    const double h = humidity.valueAt (offset);
+    const double m = amount.valueAt (offset);
+    const auto now = ++cacheClock;
+
+    const auto mix = [m] (KernelCacheSlot& slot)
+    {
+        for (int i = 0; i < kernelLength; ++i)
+            slot.mixedKernel[std::size_t (i)] = m * slot.rawKernel[std::size_t (i)];
+
+        slot.mixedKernel[kernelCentre] = (1.0 - m) + slot.mixedKernel[kernelCentre];
+        slot.amount = m;
+    };
+
+    for (auto& slot : kernelCache)
+    {
+        if (slot.valid && slot.distance == d && slot.temperature == t && slot.humidity == h)
+        {
+            if (!(slot.amount == m))
+                mix (slot);
+
+            slot.lastUse = now;
+            std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
+            return;
+        }
+    }
+
+    // Miss: fill an empty slot, else the one used least recently. Kernel A of
+    // a block is looked up just before kernel B, so B never pushes A out, and
+    // with several channels the second channel finds both.
+    KernelCacheSlot* victim = nullptr;
+
+    for (auto& slot : kernelCache)
+        if (!slot.valid && victim == nullptr)
+            victim = &slot;
+
+    if (victim == nullptr)
+    {
+        victim = &kernelCache[0];
+
+        for (auto& slot : kernelCache)
+            if (slot.lastUse < victim->lastUse)
+                victim = &slot;
+    }
+
+    designNormalisedKernel (d, t, h, victim->rawKernel.data());
+    victim->distance = d;
+    victim->temperature = t;
+    victim->humidity = h;
+    mix (*victim);
+    victim->valid = true;
+    victim->lastUse = now;
+    std::memcpy (out, victim->mixedKernel.data(), sizeof (double) * kernelLength);
+}
+
+void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,
+                              int designRateHz, double* out) noexcept
+{
+    const AirAbsorption air (temperatureCelsius, humidityPercent);
+    const double rate = double (designRateHz);
+
+    // Linear magnitude of the absorption over the distance, DC to Nyquist.
+    for (int k = 0; k <= kernelCentre; ++k)
+    {
+        const double f = (double (k) * 0.001953125) * rate;
+        out[k] = std::pow (10.0, (-air.dbPerMetre (f) * distanceMetres) / 20.0);
+    }
+
+    // Mirror into a real spectrum that is even on the 512-point grid.
+    for (int j = 0; j < kernelCentre - 1; ++j)
+        out[kernelCentre + 1 + j] = out[kernelCentre - 1 - j];
+
+    transform.transform (out, transformScratch.data());
+
+    // Zero time to tap 256, then the window.
+    for (int n = 0; n < kernelLength; ++n)
+        out[n] = transformScratch[std::size_t ((n + kernelCentre) % kernelLength)];
+
+    for (int n = 0; n < kernelLength; ++n)
+        out[n] = window[std::size_t (n)] * out[n];
+
+    ++kernelDesignCount;
+}
+
+void EqManager::designNormalisedKernel (double distanceMetres, double temperatureCelsius,
+                                        double humidityPercent, double* out) noexcept
+{
+    designKernel (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out);
+
+    double sum = 0.0;
+
+    for (int n = 0; n < kernelLength; ++n)
+        sum += out[n];
+
+    if (sum != 0.0)
+    {
+        const double scale = 1.0 / sum;
+
+        for (int n = 0; n < kernelLength; ++n)
+            out[n] = scale * out[n];
+    }
+}
+
+//==============================================================================
+double EqManager::getResponseAt (double frequencyHz) const
+{
+    const double h = delegate->getHumidity();
+    const double t = delegate->getTemperature();
+    const double x = -airAbsorptionDbPerMetre (t, h, frequencyHz) * delegate->getDistance();
+    const double m = delegate->getAmount();
+    const double linear = std::pow (10.0, x / 20.0) * m + (1.0 - m);
+
+    if (linear == 0.0)
+        return -10000.0;
+
+    return 20.0 * std::log10 (linear);
+}
+
+void EqManager::getResponseCurve (std::vector<double>& out, int n) const
+{
+    const int count = int (std::min<std::size_t> (out.size(), std::size_t (std::max (n, 0))));
+    const double m = delegate->getAmount();
+
+    if (m == 0.0)
+    {
+        std::fill (out.begin(), out.begin() + count, 0.0);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double f = std::pow (10.0, (3.0 / double (n)) * double (i) + 1.0) * 2.0;
+        out[std::size_t (i)] = getResponseAt (f);
+    }
+}

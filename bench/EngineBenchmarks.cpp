@@ -1,0 +1,349 @@
+// Engine cost per sample and channel at 48 kHz, side by side with a plain
+// direct-form 512-tap FIR and, where JUCE is built, juce::dsp::Convolution
+// with the same kernel. A custom main prints the ratios after the run.
+
+#include "EqManager.h"
+
+#include <benchmark/benchmark.h>
+
+#if BREVOLTA_BENCH_WITH_JUCE
+#include <juce_dsp/juce_dsp.h>
+#include <chrono>
+#include <thread>
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int sampleRateHz = 48000;
+constexpr int numChannels = 2;
+constexpr int blockSizes[] = {32, 64, 128, 256, 512, 1024, 4096};
+
+class BenchDelegate : public EqManagerDelegate
+{
+public:
+    double getDistance() const override { return 27.4320000001; }
+    double getTemperature() const override { return 14.0; }
+    double getHumidity() const override { return 74.0; }
+    double getAmount() const override { return 1.0; }
+};
+
+std::vector<double> noise (std::size_t length, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> distribution (-0.5, 0.5);
+    std::vector<double> v (length);
+
+    for (auto& x : v)
+        x = distribution (generator);
+
+    return v;
+}
+
+std::vector<double> defaultKernel()
+{
+    BenchDelegate delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (sampleRateHz);
+    std::vector<double> kernel (512);
+    engine.designNormalisedKernel (27.4320000001, 14.0, 74.0, kernel.data());
+    return kernel;
+}
+
+void setPerSampleCounter (benchmark::State& state, int blockSize)
+{
+    state.counters["ns_per_sample_ch"] =
+        benchmark::Counter (double (blockSize) * numChannels * double (state.iterations()),
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+//==============================================================================
+// The engine as the processor drives it: targets set before every block, each
+// channel processed, the ramps advanced after it.
+void engineBlocks (benchmark::State& state, bool gliding)
+{
+    const int blockSize = int (state.range (0));
+    BenchDelegate delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (sampleRateHz);
+    engine.prepare (blockSize, numChannels);
+
+    std::vector<std::vector<double>> channels (numChannels, noise (std::size_t (blockSize), 1));
+    int block = 0;
+
+    auto runBlock = [&]
+    {
+        // Gliding: the distance is automated every block, so the values never
+        // come to rest.
+        const double distanceMetres =
+            gliding ? 20.0 + 10.0 * double (block % 2) + 1e-3 * double (block % 1000) : 27.4320000001;
+        engine.setDistance (distanceMetres, false);
+        engine.setDistanceAttenuation (1.5, false);
+        engine.setGain (1.0, false);
+        engine.setTemperature (14.0, false);
+        engine.setHumidity (74.0, false);
+
+        for (int c = 0; c < numChannels; ++c)
+            engine.process (channels[std::size_t (c)], c);
+
+        engine.advanceSmoothers (blockSize);
+        ++block;
+    };
+
+    for (int i = 0; i < 8; ++i)
+        runBlock();
+
+    for (auto _ : state)
+    {
+        runBlock();
+        benchmark::DoNotOptimize (channels[0].data());
+        benchmark::ClobberMemory();
+    }
+
+    setPerSampleCounter (state, blockSize);
+}
+
+void BM_EngineAtRest (benchmark::State& state)
+{
+    engineBlocks (state, false);
+}
+
+void BM_EngineGliding (benchmark::State& state)
+{
+    engineBlocks (state, true);
+}
+
+//==============================================================================
+// (a) The textbook direct-form FIR: a delay line per channel and one dot
+// product of 512 taps per output sample.
+class DirectFormFir
+{
+public:
+    explicit DirectFormFir (std::vector<double> kernelToUse)
+        : kernel (std::move (kernelToUse)), delay (2 * 512, 0.0)
+    {
+    }
+
+    void process (double* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // The delay line is kept twice so that the newest 512 inputs are
+            // always contiguous.
+            position = (position == 0 ? 512 : position) - 1;
+            delay[std::size_t (position)] = delay[std::size_t (position + 512)] = samples[i];
+
+            double sum = 0.0;
+
+            for (int j = 0; j < 512; ++j)
+                sum += kernel[std::size_t (j)] * delay[std::size_t (position + j)];
+
+            samples[i] = sum;
+        }
+    }
+
+private:
+    std::vector<double> kernel;
+    std::vector<double> delay;
+    int position = 0;
+};
+
+void BM_DirectFormFir (benchmark::State& state)
+{
+    const int blockSize = int (state.range (0));
+    const auto kernel = defaultKernel();
+    std::vector<DirectFormFir> filters (numChannels, DirectFormFir (kernel));
+    std::vector<std::vector<double>> channels (numChannels, noise (std::size_t (blockSize), 1));
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            filters[std::size_t (c)].process (channels[std::size_t (c)].data(), blockSize);
+
+        benchmark::DoNotOptimize (channels[0].data());
+        benchmark::ClobberMemory();
+    }
+
+    setPerSampleCounter (state, blockSize);
+}
+
+#if BREVOLTA_BENCH_WITH_JUCE
+//==============================================================================
+// (b) JUCE's convolution in single precision with the same kernel.
+void BM_JuceConvolution (benchmark::State& state)
+{
+    const int blockSize = int (state.range (0));
+    const auto kernel = defaultKernel();
+
+    juce::dsp::Convolution convolution;
+    convolution.prepare ({double (sampleRateHz), juce::uint32 (blockSize), juce::uint32 (numChannels)});
+
+    juce::AudioBuffer<float> impulse (1, 512);
+
+    for (int i = 0; i < 512; ++i)
+        impulse.setSample (0, i, float (kernel[std::size_t (i)]));
+
+    convolution.loadImpulseResponse (std::move (impulse), double (sampleRateHz),
+                                     juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::no);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const auto input = noise (std::size_t (blockSize), 1);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, float (input[std::size_t (i)]));
+
+    auto runBlock = [&]
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+
+    // The kernel is installed by a background thread and then crossfaded in;
+    // run until both have certainly happened.
+    for (int i = 0; i < 100; ++i)
+    {
+        runBlock();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    for (int i = 0; i < 2 * sampleRateHz / blockSize; ++i)
+        runBlock();
+
+    for (auto _ : state)
+    {
+        runBlock();
+        benchmark::DoNotOptimize (buffer.getWritePointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    setPerSampleCounter (state, blockSize);
+}
+#endif
+
+//==============================================================================
+void BM_KernelDesign (benchmark::State& state)
+{
+    BenchDelegate delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (sampleRateHz);
+    std::vector<double> kernel (512);
+    double distanceMetres = 10.0;
+
+    for (auto _ : state)
+    {
+        engine.designNormalisedKernel (distanceMetres, 14.0, 74.0, kernel.data());
+        distanceMetres += 1e-6;
+        benchmark::DoNotOptimize (kernel.data());
+    }
+}
+
+void registerBenchmarks()
+{
+    auto sizes = [] (benchmark::internal::Benchmark* b)
+    {
+        for (int size : blockSizes)
+            b->Arg (size);
+    };
+
+    benchmark::RegisterBenchmark ("EngineAtRest", BM_EngineAtRest)->Apply (sizes);
+    benchmark::RegisterBenchmark ("EngineGliding", BM_EngineGliding)->Apply (sizes);
+    benchmark::RegisterBenchmark ("DirectFormFir", BM_DirectFormFir)->Apply (sizes);
+#if BREVOLTA_BENCH_WITH_JUCE
+    benchmark::RegisterBenchmark ("JuceConvolution", BM_JuceConvolution)->Apply (sizes);
+#endif
+    benchmark::RegisterBenchmark ("KernelDesign", BM_KernelDesign);
+}
+
+//==============================================================================
+/** Prints the usual console output and keeps each run's figure for the table. */
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> nsPerSample; // "name/size"
+    double kernelDesignNs = 0.0;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+
+            const auto name = run.benchmark_name();
+
+            if (name.rfind ("KernelDesign", 0) == 0)
+            {
+                kernelDesignNs = run.GetAdjustedCPUTime(); // per iteration, in the run's unit (ns)
+                continue;
+            }
+
+            const auto counter = run.counters.find ("ns_per_sample_ch");
+
+            if (counter != run.counters.end())
+                nsPerSample[name] = counter->second.value * 1e9;
+        }
+    }
+};
+
+double lookup (const std::map<std::string, double>& table, const std::string& name, int size)
+{
+    const auto it = table.find (name + "/" + std::to_string (size));
+    return it != table.end() ? it->second : std::nan ("");
+}
+
+void printRatios (const CollectingReporter& reporter)
+{
+    const auto& t = reporter.nsPerSample;
+    const bool haveJuce = !t.empty() && !std::isnan (lookup (t, "JuceConvolution", blockSizes[0]));
+
+    std::printf ("\nEngine cost in ns per sample and channel (48 kHz, %d channels), and ratios\n",
+                 numChannels);
+    std::printf ("%6s %9s %9s %9s %9s | %10s %10s %12s\n", "block", "at rest", "gliding", "direct", "JUCE",
+                 "direct/rest", "JUCE/rest", "glide/rest");
+
+    for (int size : blockSizes)
+    {
+        const double rest = lookup (t, "EngineAtRest", size);
+        const double glide = lookup (t, "EngineGliding", size);
+        const double direct = lookup (t, "DirectFormFir", size);
+        const double juce = lookup (t, "JuceConvolution", size);
+
+        std::printf ("%6d %9.2f %9.2f %9.2f %9.2f | %10.1fx %9.1fx %11.2fx\n", size, rest, glide, direct,
+                     haveJuce ? juce : std::nan (""), direct / rest, haveJuce ? juce / rest : std::nan (""),
+                     glide / rest);
+    }
+
+    std::printf ("\nOne kernel design: %.2f us\n", reporter.kernelDesignNs / 1000.0);
+    std::printf (
+        "Targets: direct/rest >= 10 for blocks >= 256; JUCE/rest > 1 at every size; glide/rest <= 2.5; "
+        "design < 10 us\n");
+
+    if (!haveJuce)
+        std::printf ("(built without JUCE: no comparison with juce::dsp::Convolution)\n");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    registerBenchmarks();
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    printRatios (reporter);
+    benchmark::Shutdown();
+    return 0;
+}

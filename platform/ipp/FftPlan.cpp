@@ -1,0 +1,295 @@
+#include "FftPlan.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ippstandin
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+std::size_t roundUp (std::size_t bytes) noexcept
+{
+    return (bytes + 63) & ~std::size_t (63);
+}
+
+// Twiddle doubles needed by the stages after the first radix-4 pass.
+std::size_t twiddleCount (int n) noexcept
+{
+    std::size_t count = 0;
+    int h = n >= 4 ? 4 : 1;
+
+    while (h * 4 <= n)
+    {
+        count += 4 * std::size_t (h);
+        h *= 4;
+    }
+
+    if (h * 2 == n)
+        count += 2 * std::size_t (h);
+
+    return count;
+}
+
+// The stages, written once and compiled for the baseline instruction set and,
+// on x86-64, once more for AVX2. Both run the same IEEE operations in the same
+// order, so they give identical results; only the vector width differs.
+#define BREVOLTA_FFT_STAGES_ATTR __attribute__ ((always_inline)) inline
+
+BREVOLTA_FFT_STAGES_ATTR void firstRadix4 (double* re, double* im, int n) noexcept
+{
+    for (int s = 0; s < n; s += 4)
+    {
+        const double x0r = re[s], x0i = im[s];
+        const double x1r = re[s + 1], x1i = im[s + 1];
+        const double x2r = re[s + 2], x2i = im[s + 2];
+        const double x3r = re[s + 3], x3i = im[s + 3];
+
+        const double a0r = x0r + x1r, a0i = x0i + x1i;
+        const double a1r = x0r - x1r, a1i = x0i - x1i;
+        const double a2r = x2r + x3r, a2i = x2i + x3i;
+        const double a3r = x2r - x3r, a3i = x2i - x3i;
+
+        re[s] = a0r + a2r;
+        im[s] = a0i + a2i;
+        re[s + 2] = a0r - a2r;
+        im[s + 2] = a0i - a2i;
+        re[s + 1] = a1r + a3i;
+        im[s + 1] = a1i - a3r;
+        re[s + 3] = a1r - a3i;
+        im[s + 3] = a1i + a3r;
+    }
+}
+
+typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
+
+BREVOLTA_FFT_STAGES_ATTR Double4 load4 (const double* p) noexcept
+{
+    return *reinterpret_cast<const Double4*> (p);
+}
+
+BREVOLTA_FFT_STAGES_ATTR void store4 (double* p, Double4 v) noexcept
+{
+    *reinterpret_cast<Double4*> (p) = v;
+}
+
+// One radix-4 step, the fusion of two radix-2 steps: the same operations for
+// plain doubles and for groups of four.
+template <typename T>
+BREVOLTA_FFT_STAGES_ATTR void radix4Butterfly (T& r0, T& i0, T& r1, T& i1, T& r2, T& i2, T& r3, T& i3, T w1r,
+                                               T w1i, T w2r, T w2i) noexcept
+{
+    const T b1r = w2r * r1 - w2i * i1;
+    const T b1i = w2r * i1 + w2i * r1;
+    const T b3r = w2r * r3 - w2i * i3;
+    const T b3i = w2r * i3 + w2i * r3;
+
+    const T a0r = r0 + b1r, a0i = i0 + b1i;
+    const T a1r = r0 - b1r, a1i = i0 - b1i;
+    const T a2r = r2 + b3r, a2i = i2 + b3i;
+    const T a3r = r2 - b3r, a3i = i2 - b3i;
+
+    const T c2r = w1r * a2r - w1i * a2i;
+    const T c2i = w1r * a2i + w1i * a2r;
+    const T c3r = w1r * a3r - w1i * a3i;
+    const T c3i = w1r * a3i + w1i * a3r;
+
+    r0 = a0r + c2r;
+    i0 = a0i + c2i;
+    r2 = a0r - c2r;
+    i2 = a0i - c2i;
+    r1 = a1r + c3i;
+    i1 = a1i - c3r;
+    r3 = a1r - c3i;
+    i3 = a1i + c3r;
+}
+
+BREVOLTA_FFT_STAGES_ATTR void radix4Stage (double* __restrict re, double* __restrict im, int n, int h,
+                                           const double* __restrict w) noexcept
+{
+    const double* w1r = w;
+    const double* w1i = w + h;
+    const double* w2r = w + 2 * h;
+    const double* w2i = w + 3 * h;
+
+    for (int s = 0; s < n; s += 4 * h)
+    {
+        double* r = re + s;
+        double* i = im + s;
+
+        if (h % 4 == 0)
+        {
+            for (int j = 0; j < h; j += 4)
+            {
+                Double4 r0 = load4 (r + j), i0 = load4 (i + j);
+                Double4 r1 = load4 (r + h + j), i1 = load4 (i + h + j);
+                Double4 r2 = load4 (r + 2 * h + j), i2 = load4 (i + 2 * h + j);
+                Double4 r3 = load4 (r + 3 * h + j), i3 = load4 (i + 3 * h + j);
+                radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, load4 (w1r + j), load4 (w1i + j),
+                                 load4 (w2r + j), load4 (w2i + j));
+                store4 (r + j, r0);
+                store4 (i + j, i0);
+                store4 (r + h + j, r1);
+                store4 (i + h + j, i1);
+                store4 (r + 2 * h + j, r2);
+                store4 (i + 2 * h + j, i2);
+                store4 (r + 3 * h + j, r3);
+                store4 (i + 3 * h + j, i3);
+            }
+        }
+        else
+        {
+            for (int j = 0; j < h; ++j)
+                radix4Butterfly (r[j], i[j], r[h + j], i[h + j], r[2 * h + j], i[2 * h + j], r[3 * h + j],
+                                 i[3 * h + j], w1r[j], w1i[j], w2r[j], w2i[j]);
+        }
+    }
+}
+
+BREVOLTA_FFT_STAGES_ATTR void radix2Stage (double* __restrict re, double* __restrict im, int n, int h,
+                                           const double* __restrict w) noexcept
+{
+    const double* __restrict wr = w;
+    const double* __restrict wi = w + h;
+
+    for (int s = 0; s < n; s += 2 * h)
+    {
+        double* __restrict r0 = re + s;
+        double* __restrict i0 = im + s;
+        double* __restrict r1 = r0 + h;
+        double* __restrict i1 = i0 + h;
+
+        for (int j = 0; j < h; ++j)
+        {
+            const double br = wr[j] * r1[j] - wi[j] * i1[j];
+            const double bi = wr[j] * i1[j] + wi[j] * r1[j];
+            const double xr = r0[j], xi = i0[j];
+            r0[j] = xr + br;
+            i0[j] = xi + bi;
+            r1[j] = xr - br;
+            i1[j] = xi - bi;
+        }
+    }
+}
+
+BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const double* w) noexcept
+{
+    int h = 1;
+
+    if (n >= 4)
+    {
+        firstRadix4 (re, im, n);
+        h = 4;
+    }
+
+    while (h * 4 <= n)
+    {
+        radix4Stage (re, im, n, h, w);
+        w += 4 * h;
+        h *= 4;
+    }
+
+    if (h * 2 == n)
+        radix2Stage (re, im, n, h, w);
+}
+
+void runStagesBaseline (double* re, double* im, int n, const double* w) noexcept
+{
+    runStages (re, im, n, w);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w) noexcept
+{
+    runStages (re, im, n, w);
+}
+
+bool cpuHasAvx2() noexcept
+{
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+    return hasAvx2;
+}
+#endif
+} // namespace
+
+std::size_t FftPlan::tableBytes (int numPoints) noexcept
+{
+    return roundUp (sizeof (std::uint32_t) * std::size_t (numPoints)) +
+           roundUp (sizeof (double) * twiddleCount (numPoints));
+}
+
+void FftPlan::init (int numPoints, void* memory) noexcept
+{
+    size = numPoints;
+    order = 0;
+
+    while ((1 << order) < numPoints)
+        ++order;
+
+    auto* bytes = static_cast<unsigned char*> (memory);
+    auto* reversal = reinterpret_cast<std::uint32_t*> (bytes);
+    auto* w = reinterpret_cast<double*> (bytes + roundUp (sizeof (std::uint32_t) * std::size_t (numPoints)));
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        std::uint32_t r = 0;
+
+        for (int b = 0; b < order; ++b)
+            if ((i >> b) & 1)
+                r |= std::uint32_t (1) << (order - 1 - b);
+
+        reversal[i] = r;
+    }
+
+    double* out = w;
+    int h = numPoints >= 4 ? 4 : 1;
+
+    while (h * 4 <= numPoints)
+    {
+        for (int j = 0; j < h; ++j)
+        {
+            const double angle1 = -2.0 * pi * double (j) / double (4 * h);
+            const double angle2 = -2.0 * pi * double (2 * j) / double (4 * h);
+            out[j] = std::cos (angle1);
+            out[h + j] = std::sin (angle1);
+            out[2 * h + j] = std::cos (angle2);
+            out[3 * h + j] = std::sin (angle2);
+        }
+
+        out += 4 * h;
+        h *= 4;
+    }
+
+    if (h * 2 == numPoints)
+    {
+        for (int j = 0; j < h; ++j)
+        {
+            const double angle = -2.0 * pi * double (j) / double (2 * h);
+            out[j] = std::cos (angle);
+            out[h + j] = std::sin (angle);
+        }
+    }
+
+    bitReversal = reversal;
+    twiddles = w;
+}
+
+void FftPlan::forward (double* re, double* im) const noexcept
+{
+    if (size < 2)
+        return;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2())
+    {
+        runStagesAvx2 (re, im, size, twiddles);
+        return;
+    }
+#endif
+
+    runStagesBaseline (re, im, size, twiddles);
+}
+
+} // namespace ippstandin

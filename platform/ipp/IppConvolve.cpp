@@ -1,0 +1,749 @@
+#include "IppStandIn.h"
+
+#include "FftPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr std::uint64_t layoutMagic = 0x4272764376616c31ull; // "BrvCval1"
+constexpr int maxFftSizes = 3;
+constexpr int numCacheEntries = 4;
+
+std::size_t roundUp (std::size_t bytes) noexcept
+{
+    return (bytes + 63) & ~std::size_t (63);
+}
+
+Ipp8u* alignUp (Ipp8u* pointer) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (pointer);
+    return pointer + ((64 - (address & 63)) & 63);
+}
+
+int nextPowerOfTwo (int value) noexcept
+{
+    int p = 1;
+
+    while (p < value)
+        p <<= 1;
+
+    return p;
+}
+
+int log2Of (int powerOfTwo) noexcept
+{
+    int order = 0;
+
+    while ((1 << order) < powerOfTwo)
+        ++order;
+
+    return order;
+}
+
+//==============================================================================
+// Direct form, valid part only. Each output sums its products in tap order,
+// whether it is computed in a group of 16 or alone, so the grouping never
+// changes a result.
+#define BREVOLTA_CONV_INLINE __attribute__ ((always_inline)) inline
+
+// Four doubles that may sit at any address; on the baseline instruction set the
+// compiler splits them into pairs.
+typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
+
+BREVOLTA_CONV_INLINE Double4 load4 (const double* p) noexcept
+{
+    return *reinterpret_cast<const Double4*> (p);
+}
+
+BREVOLTA_CONV_INLINE void store4 (double* p, Double4 v) noexcept
+{
+    *reinterpret_cast<Double4*> (p) = v;
+}
+
+// Groups of 4 x lanes outputs: enough independent sums to hide the latency of
+// the additions.
+template <int lanes>
+BREVOLTA_CONV_INLINE void directGroup (const double* __restrict newest, const double* __restrict kernel,
+                                       int kernelLen, double* __restrict dst) noexcept
+{
+    Double4 acc[lanes] = {};
+
+    for (int j = 0; j < kernelLen; ++j)
+    {
+        const double* x = newest - j;
+        const Double4 k = {kernel[j], kernel[j], kernel[j], kernel[j]};
+
+        for (int l = 0; l < lanes; ++l)
+            acc[l] += k * load4 (x + 4 * l);
+    }
+
+    for (int l = 0; l < lanes; ++l)
+        store4 (dst + 4 * l, acc[l]);
+}
+
+BREVOLTA_CONV_INLINE void directValid (const double* __restrict src, int numOutputs,
+                                       const double* __restrict kernel, int kernelLen,
+                                       double* __restrict dst) noexcept
+{
+    int m = 0;
+    const double* newest = src + kernelLen - 1;
+
+    for (; m + 32 <= numOutputs; m += 32)
+        directGroup<8> (newest + m, kernel, kernelLen, dst + m);
+
+    for (; m + 8 <= numOutputs; m += 8)
+        directGroup<2> (newest + m, kernel, kernelLen, dst + m);
+
+    for (; m < numOutputs; ++m)
+    {
+        double acc = 0.0;
+
+        for (int j = 0; j < kernelLen; ++j)
+            acc += kernel[j] * newest[m - j];
+
+        dst[m] = acc;
+    }
+}
+
+void directValidBaseline (const double* src, int numOutputs, const double* kernel, int kernelLen,
+                          double* dst) noexcept
+{
+    directValid (src, numOutputs, kernel, kernelLen, dst);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) void
+directValidAvx2 (const double* src, int numOutputs, const double* kernel, int kernelLen, double* dst) noexcept
+{
+    directValid (src, numOutputs, kernel, kernelLen, dst);
+}
+
+bool cpuHasAvx2() noexcept
+{
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
+    return hasAvx2;
+}
+#endif
+
+void runDirectValid (const double* src, int numOutputs, const double* kernel, int kernelLen,
+                     double* dst) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2())
+    {
+        directValidAvx2 (src, numOutputs, kernel, kernelLen, dst);
+        return;
+    }
+#endif
+    directValidBaseline (src, numOutputs, kernel, kernelLen, dst);
+}
+
+//==============================================================================
+// Algorithm choice: a function of the output count and kernel length alone.
+// Returns 0 for the direct form, else the real FFT size of overlap-save.
+int chooseFftSize (int numOutputs, int kernelLen) noexcept
+{
+    if (kernelLen < 32 || numOutputs < 1)
+        return 0;
+
+    // Relative costs measured on x86-64: one direct multiply-add against one
+    // point of a real FFT pass (forward and inverse together per point).
+    constexpr double directCostPerTap = 0.077;
+    constexpr double fftCostPerPointAndStage = 0.25;
+    constexpr double fftCostPerPoint = 1.6;
+
+    const double directCost = double (numOutputs) * double (kernelLen) * directCostPerTap;
+    const int smallest = 2 * nextPowerOfTwo (kernelLen);
+    double bestCost = directCost;
+    int best = 0;
+
+    for (int i = 0; i < maxFftSizes; ++i)
+    {
+        const int m = smallest << i;
+        const int perSegment = m - kernelLen + 1;
+        const int segments = (numOutputs + perSegment - 1) / perSegment;
+        const double cost = double (segments) * double (m) *
+                            (fftCostPerPointAndStage * double (log2Of (m)) + fftCostPerPoint);
+
+        if (cost < bestCost)
+        {
+            bestCost = cost;
+            best = m;
+        }
+    }
+
+    return best;
+}
+
+//==============================================================================
+// Layout of the valid-convolution buffer. Everything lives in the caller's
+// buffer; offsets are from its first 64-byte boundary.
+struct CacheEntry
+{
+    int fftSize;
+    std::uint64_t lastUse;
+    std::size_t kernelOffset;
+    std::size_t spectrumOffset;
+};
+
+struct Layout
+{
+    std::uint64_t magic;
+    int maxSrcLen;
+    int kernelLen;
+    int numSizes;
+    int fftSizes[maxFftSizes];
+    std::size_t planOffsets[maxFftSizes];     // FftPlan objects
+    std::size_t tableOffsets[maxFftSizes];    // their tables
+    std::size_t rotationOffsets[maxFftSizes]; // cos, sin of 2 pi k / M for k = 0 .. M/2
+    std::size_t workOffset;                   // re, im: M/2 each; six spectra of M/2 + 1 each
+    std::size_t totalBytes;
+    std::uint64_t clock;
+    CacheEntry entries[numCacheEntries];
+};
+
+bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
+{
+    if (maxSrcLen < 1 || kernelLen < 1 || maxSrcLen < kernelLen)
+        return false;
+
+    layout = {};
+    layout.magic = layoutMagic;
+    layout.maxSrcLen = maxSrcLen;
+    layout.kernelLen = kernelLen;
+
+    const int maxOutputs = maxSrcLen - kernelLen + 1;
+
+    // Every FFT size that some output count up to the maximum may choose.
+    int largest = 0;
+
+    for (int n = 1; n <= maxOutputs; ++n)
+        largest = std::max (largest, chooseFftSize (n, kernelLen));
+
+    if (largest > 0)
+    {
+        for (int m = 2 * nextPowerOfTwo (kernelLen); m <= largest && layout.numSizes < maxFftSizes; m *= 2)
+            layout.fftSizes[layout.numSizes++] = m;
+    }
+
+    std::size_t offset = roundUp (sizeof (Layout));
+
+    for (int i = 0; i < layout.numSizes; ++i)
+    {
+        const int half = layout.fftSizes[i] / 2;
+        layout.planOffsets[i] = offset;
+        offset += roundUp (sizeof (ippstandin::FftPlan));
+        layout.tableOffsets[i] = offset;
+        offset += roundUp (ippstandin::FftPlan::tableBytes (half));
+        layout.rotationOffsets[i] = offset;
+        offset += roundUp (2 * sizeof (double) * std::size_t (half + 1));
+    }
+
+    if (layout.numSizes > 0)
+    {
+        const int half = largest / 2;
+        layout.workOffset = offset;
+        offset += roundUp (sizeof (double) * (2 * std::size_t (half) + 6 * std::size_t (half + 1)));
+
+        for (auto& entry : layout.entries)
+        {
+            entry.fftSize = 0;
+            entry.kernelOffset = offset;
+            offset += roundUp (sizeof (double) * std::size_t (kernelLen));
+            entry.spectrumOffset = offset;
+            offset += roundUp (2 * sizeof (double) * std::size_t (half + 1));
+        }
+    }
+
+    layout.totalBytes = offset;
+    return true;
+}
+
+//==============================================================================
+// Real FFT of M points through a complex FFT of M/2 points: the even samples
+// go in the real parts, the odd ones in the imaginary parts.
+struct RealFft
+{
+    const ippstandin::FftPlan* plan;
+    const double* rotation; // cos at [k], sin at [half + 1 + k]
+    double* re;
+    double* im;
+    int half;
+};
+
+typedef long long Index4 __attribute__ ((vector_size (32)));
+
+BREVOLTA_CONV_INLINE Double4 reversed4 (const double* p) noexcept
+{
+    return __builtin_shuffle (load4 (p), Index4{3, 2, 1, 0});
+}
+
+BREVOLTA_CONV_INLINE void storeReversed4 (double* p, Double4 v) noexcept
+{
+    store4 (p, __builtin_shuffle (v, Index4{3, 2, 1, 0}));
+}
+
+// Bin k of the real transform from bins k and half - k of the packed complex
+// transform (bin half standing for bin 0).
+template <typename T>
+BREVOLTA_CONV_INLINE void splitBins (T zr, T zi, T mr, T mi, T c, T s, T& xr, T& xi) noexcept
+{
+    const T ar = zr + mr;
+    const T ai = zi - mi;
+    const T br = zr - mr;
+    const T bi = zi + mi;
+    xr = ar + (c * bi - s * br);
+    xi = ai - (c * br + s * bi);
+}
+
+// The packed complex spectrum for the inverse from bins k and half - k of the
+// real spectrum, returned with real and imaginary parts exchanged.
+template <typename T>
+BREVOLTA_CONV_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swappedRe, T& swappedIm) noexcept
+{
+    const T er = yr + mr;
+    const T ei = yi - mi;
+    const T dr = yr - mr;
+    const T di = yi + mi;
+    swappedIm = er - (dr * s + di * c);
+    swappedRe = ei + (dr * c - di * s);
+}
+
+BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* input, int available, double* xr,
+                                           double* xi) noexcept
+{
+    const int half = fft.half;
+    const auto* reversal = fft.plan->getBitReversal();
+    const int whole = std::min (half, std::max (0, available / 2));
+
+    for (int j = 0; j < whole; ++j)
+    {
+        const auto position = reversal[j];
+        fft.re[position] = input[2 * j];
+        fft.im[position] = input[2 * j + 1];
+    }
+
+    for (int j = whole; j < half; ++j)
+    {
+        const int even = 2 * j;
+        const auto position = reversal[j];
+        fft.re[position] = even < available ? input[even] : 0.0;
+        fft.im[position] = even + 1 < available ? input[even + 1] : 0.0;
+    }
+
+    fft.plan->forward (fft.re, fft.im);
+
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+    const double* re = fft.re;
+    const double* im = fft.im;
+
+    splitBins (re[0], im[0], re[0], im[0], c[0], s[0], xr[0], xi[0]);
+    splitBins (re[0], im[0], re[0], im[0], c[half], s[half], xr[half], xi[half]);
+
+    int k = 1;
+
+    for (; k + 4 <= half; k += 4)
+    {
+        Double4 outRe, outIm;
+        splitBins (load4 (re + k), load4 (im + k), reversed4 (re + half - k - 3),
+                   reversed4 (im + half - k - 3), load4 (c + k), load4 (s + k), outRe, outIm);
+        store4 (xr + k, outRe);
+        store4 (xi + k, outIm);
+    }
+
+    for (; k < half; ++k)
+        splitBins (re[k], im[k], re[half - k], im[half - k], c[k], s[k], xr[k], xi[k]);
+}
+
+// Multiplies the real spectrum x by the kernel's and packs the product for the
+// inverse, then runs it.
+BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const double* xr, const double* xi,
+                                                  const double* kr, const double* ki, double* yr,
+                                                  double* yi) noexcept
+{
+    const int half = fft.half;
+    const auto* reversal = fft.plan->getBitReversal();
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+
+    int b = 0;
+
+    for (; b + 4 <= half + 1; b += 4)
+    {
+        const Double4 ar = load4 (xr + b), ai = load4 (xi + b), br = load4 (kr + b), bi = load4 (ki + b);
+        store4 (yr + b, ar * br - ai * bi);
+        store4 (yi + b, ar * bi + ai * br);
+    }
+
+    for (; b <= half; ++b)
+    {
+        yr[b] = xr[b] * kr[b] - xi[b] * ki[b];
+        yi[b] = xr[b] * ki[b] + xi[b] * kr[b];
+    }
+
+    // Natural order first (in the spare room of xr and xi, no longer needed),
+    // then to the bit-reversed positions.
+    double* packedRe = const_cast<double*> (xr);
+    double* packedIm = const_cast<double*> (xi);
+    int k = 0;
+
+    for (; k + 4 <= half; k += 4)
+    {
+        Double4 swappedRe, swappedIm;
+        joinBins (load4 (yr + k), load4 (yi + k), reversed4 (yr + half - k - 3),
+                  reversed4 (yi + half - k - 3), load4 (c + k), load4 (s + k), swappedRe, swappedIm);
+        store4 (packedRe + k, swappedRe);
+        store4 (packedIm + k, swappedIm);
+    }
+
+    for (; k < half; ++k)
+        joinBins (yr[k], yi[k], yr[half - k], yi[half - k], c[k], s[k], packedRe[k], packedIm[k]);
+
+    for (int j = 0; j < half; ++j)
+    {
+        const auto position = reversal[j];
+        fft.re[position] = packedRe[j];
+        fft.im[position] = packedIm[j];
+    }
+
+    fft.plan->forward (fft.re, fft.im);
+}
+
+void forwardRealBaseline (const RealFft& fft, const double* input, int available, double* xr,
+                          double* xi) noexcept
+{
+    forwardRealImpl (fft, input, available, xr, xi);
+}
+
+void multiplyAndInverseBaseline (const RealFft& fft, const double* xr, const double* xi, const double* kr,
+                                 const double* ki, double* yr, double* yi) noexcept
+{
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) void forwardRealAvx2 (const RealFft& fft, const double* input,
+                                                        int available, double* xr, double* xi) noexcept
+{
+    forwardRealImpl (fft, input, available, xr, xi);
+}
+
+__attribute__ ((target ("avx2"))) void multiplyAndInverseAvx2 (const RealFft& fft, const double* xr,
+                                                               const double* xi, const double* kr,
+                                                               const double* ki, double* yr,
+                                                               double* yi) noexcept
+{
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+}
+#endif
+
+/** Twice the DFT of input (zero beyond available samples), bins 0 .. M/2. */
+void forwardReal (const RealFft& fft, const double* input, int available, double* xr, double* xi) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2())
+        return forwardRealAvx2 (fft, input, available, xr, xi);
+#endif
+    forwardRealBaseline (fft, input, available, xr, xi);
+}
+
+/** M/2 times the inverse of x times the kernel spectrum k: even outputs in the
+    imaginary array, odd in the real one. Overwrites x. */
+void multiplyAndInverse (const RealFft& fft, double* xr, double* xi, const double* kr, const double* ki,
+                         double* yr, double* yi) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2())
+        return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi);
+#endif
+    multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi);
+}
+
+struct ValidConvolution
+{
+    Layout* layout;
+    Ipp8u* base;
+
+    template <typename T> T* at (std::size_t offset) const noexcept
+    {
+        return reinterpret_cast<T*> (base + offset);
+    }
+
+    RealFft realFft (int sizeIndex) const noexcept
+    {
+        const int half = layout->fftSizes[sizeIndex] / 2;
+        auto* work = at<double> (layout->workOffset);
+        return {at<ippstandin::FftPlan> (layout->planOffsets[sizeIndex]),
+                at<double> (layout->rotationOffsets[sizeIndex]), work, work + half, half};
+    }
+
+    double* spectrumWork (int which) const noexcept
+    {
+        const int largestHalf = layout->fftSizes[layout->numSizes - 1] / 2;
+        return at<double> (layout->workOffset) + 2 * largestHalf + which * (largestHalf + 1);
+    }
+
+    // The kernel's spectrum for FFT size M, scaled so that the product with
+    // forwardReal's output goes through multiplyAndInverse to the plain circular
+    // convolution. Kept by content, least recently used out first.
+    const double* kernelSpectrum (const double* kernel, int sizeIndex) const noexcept
+    {
+        const int m = layout->fftSizes[sizeIndex];
+        const int half = m / 2;
+        const int kernelLen = layout->kernelLen;
+        const auto kernelBytes = sizeof (double) * std::size_t (kernelLen);
+        const auto now = ++layout->clock;
+
+        for (auto& entry : layout->entries)
+        {
+            if (entry.fftSize == m && std::memcmp (at<double> (entry.kernelOffset), kernel, kernelBytes) == 0)
+            {
+                entry.lastUse = now;
+                return at<double> (entry.spectrumOffset);
+            }
+        }
+
+        CacheEntry* victim = &layout->entries[0];
+
+        for (auto& entry : layout->entries)
+            if (entry.lastUse < victim->lastUse)
+                victim = &entry;
+
+        auto* spectrum = at<double> (victim->spectrumOffset);
+        std::memcpy (at<double> (victim->kernelOffset), kernel, kernelBytes);
+        forwardReal (realFft (sizeIndex), kernel, kernelLen, spectrum, spectrum + half + 1);
+
+        const double scale = 1.0 / (4.0 * double (m));
+
+        for (int k = 0; k < 2 * (half + 1); ++k)
+            spectrum[k] *= scale;
+
+        victim->fftSize = m;
+        victim->lastUse = now;
+        return spectrum;
+    }
+};
+
+bool findLayout (Ipp8u* buffer, ValidConvolution& conv) noexcept
+{
+    if (buffer == nullptr)
+        return false;
+
+    auto* base = alignUp (buffer);
+    auto* layout = reinterpret_cast<Layout*> (base);
+
+    if (layout->magic != layoutMagic)
+        return false;
+
+    conv = {layout, base};
+    return true;
+}
+} // namespace
+
+//==============================================================================
+IppStatus ippsConvolveGetBufferSize (int src1Len, int src2Len, IppDataType dataType, IppEnum algType,
+                                     int* pBufferSize)
+{
+    if (pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+
+    if (src1Len < 1 || src2Len < 1)
+        return ippStsSizeErr;
+
+    if (dataType != ipp64f)
+        return ippStsDataTypeErr;
+
+    if (algType != ippAlgAuto && algType != ippAlgDirect && algType != ippAlgFFT)
+        return ippStsAlgTypeErr;
+
+    *pBufferSize = 0;
+    return ippStsNoErr;
+}
+
+IppStatus ippsConvolve_64f (const Ipp64f* pSrc1, int src1Len, const Ipp64f* pSrc2, int src2Len, Ipp64f* pDst,
+                            IppEnum algType, Ipp8u*)
+{
+    if (pSrc1 == nullptr || pSrc2 == nullptr || pDst == nullptr)
+        return ippStsNullPtrErr;
+
+    if (src1Len < 1 || src2Len < 1)
+        return ippStsSizeErr;
+
+    if (algType != ippAlgAuto && algType != ippAlgDirect && algType != ippAlgFFT)
+        return ippStsAlgTypeErr;
+
+    const int outputs = src1Len + src2Len - 1;
+
+    for (int i = 0; i < outputs; ++i)
+    {
+        const int first = std::max (0, i - src1Len + 1);
+        const int last = std::min (i, src2Len - 1);
+        double acc = 0.0;
+
+        for (int j = first; j <= last; ++j)
+            acc += pSrc2[j] * pSrc1[i - j];
+
+        pDst[i] = acc;
+    }
+
+    return ippStsNoErr;
+}
+
+//==============================================================================
+IppStatus brevoltaConvolveValidGetBufferSize (int maxSrcLen, int kernelLen, int* pBufferSize)
+{
+    if (pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+
+    Layout layout;
+
+    if (!computeLayout (maxSrcLen, kernelLen, layout))
+        return ippStsSizeErr;
+
+    const auto bytes = 64 + layout.totalBytes;
+
+    if (bytes > std::size_t (0x7fffffff))
+        return ippStsSizeErr;
+
+    *pBufferSize = int (bytes);
+    return ippStsNoErr;
+}
+
+IppStatus brevoltaConvolveValidInit (int maxSrcLen, int kernelLen, Ipp8u* pBuffer)
+{
+    if (pBuffer == nullptr)
+        return ippStsNullPtrErr;
+
+    Layout layout;
+
+    if (!computeLayout (maxSrcLen, kernelLen, layout))
+        return ippStsSizeErr;
+
+    auto* base = alignUp (pBuffer);
+    std::memcpy (base, &layout, sizeof (Layout));
+
+    for (int i = 0; i < layout.numSizes; ++i)
+    {
+        const int m = layout.fftSizes[i];
+        const int half = m / 2;
+        auto* plan = new (base + layout.planOffsets[i]) ippstandin::FftPlan();
+        plan->init (half, base + layout.tableOffsets[i]);
+
+        auto* rotation = reinterpret_cast<double*> (base + layout.rotationOffsets[i]);
+
+        for (int k = 0; k <= half; ++k)
+        {
+            const double angle = 2.0 * pi * double (k) / double (m);
+            rotation[k] = std::cos (angle);
+            rotation[half + 1 + k] = std::sin (angle);
+        }
+    }
+
+    return ippStsNoErr;
+}
+
+IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64f* const* pKernels,
+                                     int numKernels, int kernelLen, Ipp64f* const* pDst, Ipp8u* pBuffer)
+{
+    if (pSrc == nullptr || pKernels == nullptr || pDst == nullptr)
+        return ippStsNullPtrErr;
+
+    if (kernelLen < 1 || srcLen < kernelLen || numKernels < 0)
+        return ippStsSizeErr;
+
+    const int numOutputs = srcLen - kernelLen + 1;
+    const int m = chooseFftSize (numOutputs, kernelLen);
+    ValidConvolution conv{};
+    int sizeIndex = -1;
+
+    if (m > 0 && findLayout (pBuffer, conv) && conv.layout->kernelLen == kernelLen &&
+        srcLen <= conv.layout->maxSrcLen)
+    {
+        for (int i = 0; i < conv.layout->numSizes; ++i)
+            if (conv.layout->fftSizes[i] == m)
+                sizeIndex = i;
+    }
+
+    // Without a buffer prepared for this length the direct form still gives
+    // the right outputs, only slower.
+    if (m == 0 || sizeIndex < 0)
+    {
+        for (int k = 0; k < numKernels; ++k)
+            runDirectValid (pSrc, numOutputs, pKernels[k], kernelLen, pDst[k]);
+
+        return ippStsNoErr;
+    }
+
+    // Overlap-save: each segment of M input samples gives M - kernelLen + 1
+    // outputs. The input's transform is shared by all kernels.
+    constexpr int maxKernelsAtOnce = 8;
+    const double* spectra[maxKernelsAtOnce];
+    const int half = m / 2;
+    const int perSegment = m - kernelLen + 1;
+    const auto fft = conv.realFft (sizeIndex);
+    double* xr = conv.spectrumWork (0);
+    double* xi = conv.spectrumWork (1);
+    double* yr = conv.spectrumWork (2);
+    double* yi = conv.spectrumWork (3);
+    double* zr = conv.spectrumWork (4);
+    double* zi = conv.spectrumWork (5);
+
+    for (int first = 0; first < numKernels; first += maxKernelsAtOnce)
+    {
+        const int count = std::min (maxKernelsAtOnce, numKernels - first);
+
+        for (int k = 0; k < count; ++k)
+            spectra[k] = conv.kernelSpectrum (pKernels[first + k], sizeIndex);
+
+        for (int start = 0; start < numOutputs; start += perSegment)
+        {
+            const int outputs = std::min (perSegment, numOutputs - start);
+            forwardReal (fft, pSrc + start, srcLen - start, xr, xi);
+
+            for (int k = 0; k < count; ++k)
+            {
+                // The multiply overwrites the input's spectrum, so every kernel
+                // after the first works on a copy.
+                double* sr = xr;
+                double* si = xi;
+
+                if (count > 1)
+                {
+                    std::memcpy (zr, xr, sizeof (double) * std::size_t (half + 1));
+                    std::memcpy (zi, xi, sizeof (double) * std::size_t (half + 1));
+                    sr = zr;
+                    si = zi;
+                }
+
+                multiplyAndInverse (fft, sr, si, spectra[k], spectra[k] + half + 1, yr, yi);
+
+                // Output t of the segment is circular sample kernelLen - 1 + t:
+                // even samples came out in the imaginary array, odd in the real.
+                double* out = pDst[first + k] + start;
+                int t = 0;
+                int sample = kernelLen - 1;
+
+                if ((sample & 1) != 0 && t < outputs)
+                    out[t++] = fft.re[sample++ >> 1];
+
+                for (; t + 1 < outputs; t += 2, sample += 2)
+                {
+                    out[t] = fft.im[sample >> 1];
+                    out[t + 1] = fft.re[sample >> 1];
+                }
+
+                if (t < outputs)
+                    out[t] = fft.im[sample >> 1];
+            }
+        }
+    }
+
+    return ippStsNoErr;
+}

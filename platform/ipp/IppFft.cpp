@@ -1,0 +1,135 @@
+#include "IppStandIn.h"
+
+#include "FftPlan.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+struct IppsFFTSpec_C_64fc
+{
+    int order;
+    int flag;
+    ippstandin::FftPlan plan;
+};
+
+namespace
+{
+constexpr int maxOrder = 20;
+
+std::size_t roundUp (std::size_t bytes) noexcept
+{
+    return (bytes + 63) & ~std::size_t (63);
+}
+
+Ipp8u* alignUp (Ipp8u* pointer) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (pointer);
+    return pointer + ((64 - (address & 63)) & 63);
+}
+
+bool isValidFlag (int flag) noexcept
+{
+    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN ||
+           flag == IPP_FFT_NODIV_BY_ANY;
+}
+
+double scaleFor (int flag, int numPoints, bool inverse) noexcept
+{
+    if (flag == IPP_FFT_DIV_BY_SQRTN)
+        return 1.0 / std::sqrt (double (numPoints));
+
+    if ((flag == IPP_FFT_DIV_INV_BY_N && inverse) || (flag == IPP_FFT_DIV_FWD_BY_N && !inverse))
+        return 1.0 / double (numPoints);
+
+    return 1.0;
+}
+
+IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec, Ipp8u* pBuffer,
+                        bool inverse) noexcept
+{
+    if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr || pBuffer == nullptr)
+        return ippStsNullPtrErr;
+
+    const auto& plan = pSpec->plan;
+    const int n = plan.getSize();
+    auto* re = reinterpret_cast<double*> (alignUp (pBuffer));
+    auto* im = re + n;
+    const auto* reversal = plan.getBitReversal();
+
+    // The inverse is the forward transform with real and imaginary parts
+    // exchanged on the way in and on the way out.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto position = reversal[i];
+        re[position] = inverse ? pSrc[i].im : pSrc[i].re;
+        im[position] = inverse ? pSrc[i].re : pSrc[i].im;
+    }
+
+    plan.forward (re, im);
+
+    const double scale = scaleFor (pSpec->flag, n, inverse);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double r = inverse ? im[i] : re[i];
+        const double m = inverse ? re[i] : im[i];
+        pDst[i].re = scale == 1.0 ? r : r * scale;
+        pDst[i].im = scale == 1.0 ? m : m * scale;
+    }
+
+    return ippStsNoErr;
+}
+} // namespace
+
+IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
+                                 int* pBufferSize)
+{
+    if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+
+    if (order < 0 || order > maxOrder)
+        return ippStsFftOrderErr;
+
+    if (!isValidFlag (flag))
+        return ippStsFftFlagErr;
+
+    const int n = 1 << order;
+    *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + ippstandin::FftPlan::tableBytes (n));
+    *pSpecBufferSize = 0;
+    *pBufferSize = int (64 + 2 * sizeof (double) * std::size_t (n));
+    return ippStsNoErr;
+}
+
+IppStatus ippsFFTInit_C_64fc (IppsFFTSpec_C_64fc** ppSpec, int order, int flag, IppHintAlgorithm,
+                              Ipp8u* pSpec, Ipp8u*)
+{
+    if (ppSpec == nullptr || pSpec == nullptr)
+        return ippStsNullPtrErr;
+
+    if (order < 0 || order > maxOrder)
+        return ippStsFftOrderErr;
+
+    if (!isValidFlag (flag))
+        return ippStsFftFlagErr;
+
+    auto* base = alignUp (pSpec);
+    auto* spec = new (base) IppsFFTSpec_C_64fc{};
+    spec->order = order;
+    spec->flag = flag;
+    spec->plan.init (1 << order, base + roundUp (sizeof (IppsFFTSpec_C_64fc)));
+    *ppSpec = spec;
+    return ippStsNoErr;
+}
+
+IppStatus ippsFFTFwd_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
+                                Ipp8u* pBuffer)
+{
+    return runTransform (pSrc, pDst, pSpec, pBuffer, false);
+}
+
+IppStatus ippsFFTInv_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
+                                Ipp8u* pBuffer)
+{
+    return runTransform (pSrc, pDst, pSpec, pBuffer, true);
+}

@@ -1,0 +1,18 @@
+#include "IppStandIn.h"
+
+#include <cstdlib>
+
+Ipp8u* ippsMalloc_8u (int length)
+{
+    if (length < 1)
+        return nullptr;
+
+    // aligned_alloc wants a multiple of the alignment.
+    const auto bytes = (static_cast<std::size_t> (length) + 63) & ~static_cast<std::size_t> (63);
+    return static_cast<Ipp8u*> (std::aligned_alloc (64, bytes));
+}
+
+void ippsFree (void* pointer)
+{
+    std::free (pointer);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// Our own stand-in for the few Intel IPP signal-processing calls the engine
+// makes, for machines without IPP. The names and argument shapes follow what
+// the engine's code expects of IPP; the implementation is our own. Results
+// match the standard operations within rounding, not IPP bit for bit.
+//
+// Beyond the IPP-named calls it offers the valid-part streaming convolution
+// (brevoltaConvolveValid...), which computes only the outputs the engine reads.
+// With real IPP the engine's seam header builds the same call from
+// ippsConvolve_64f instead.
+
+#include <cstdint>
+
+typedef unsigned char Ipp8u;
+typedef double Ipp64f;
+
+struct Ipp64fc
+{
+    Ipp64f re;
+    Ipp64f im;
+};
+
+typedef int IppStatus;
+typedef int IppEnum;
+
+enum : IppStatus
+{
+    ippStsNoErr = 0,
+    ippStsBadArgErr = -5,
+    ippStsSizeErr = -6,
+    ippStsNullPtrErr = -8,
+    ippStsMemAllocErr = -9,
+    ippStsFftOrderErr = -15,
+    ippStsFftFlagErr = -16,
+    ippStsDataTypeErr = -12,
+    ippStsAlgTypeErr = -228
+};
+
+enum IppDataType
+{
+    ipp64f = 13
+};
+
+enum IppHintAlgorithm
+{
+    ippAlgHintNone = 0,
+    ippAlgHintFast = 1,
+    ippAlgHintAccurate = 2
+};
+
+enum IppAlgType
+{
+    ippAlgAuto = 0x00000000,
+    ippAlgDirect = 0x00000001,
+    ippAlgFFT = 0x00000002
+};
+
+enum
+{
+    IPP_FFT_DIV_FWD_BY_N = 1,
+    IPP_FFT_DIV_INV_BY_N = 2,
+    IPP_FFT_DIV_BY_SQRTN = 4,
+    IPP_FFT_NODIV_BY_ANY = 8
+};
+
+struct IppsFFTSpec_C_64fc;
+
+// Aligned memory (64-byte alignment). Release with ippsFree.
+Ipp8u* ippsMalloc_8u (int length);
+void ippsFree (void* pointer);
+
+// Complex double FFT of 2^order points.
+IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm hint, int* pSpecSize,
+                                 int* pSpecBufferSize, int* pBufferSize);
+IppStatus ippsFFTInit_C_64fc (IppsFFTSpec_C_64fc** ppSpec, int order, int flag, IppHintAlgorithm hint,
+                              Ipp8u* pSpec, Ipp8u* pSpecBuffer);
+IppStatus ippsFFTFwd_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
+                                Ipp8u* pBuffer);
+IppStatus ippsFFTInv_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
+                                Ipp8u* pBuffer);
+
+// Full linear convolution: pDst[i] = sum_j pSrc2[j] * pSrc1[i - j] for
+// i = 0 .. src1Len + src2Len - 2.
+IppStatus ippsConvolveGetBufferSize (int src1Len, int src2Len, IppDataType dataType, IppEnum algType,
+                                     int* pBufferSize);
+IppStatus ippsConvolve_64f (const Ipp64f* pSrc1, int src1Len, const Ipp64f* pSrc2, int src2Len, Ipp64f* pDst,
+                            IppEnum algType, Ipp8u* pBuffer);
+
+// Valid-part convolution of one source with several kernels of one length:
+// pDst[k][m] = sum_j pKernels[k][j] * pSrc[m + kernelLen - 1 - j] for
+// m = 0 .. srcLen - kernelLen. The algorithm (direct or FFT overlap-save) is
+// chosen from srcLen and kernelLen alone, so equal inputs give bit-identical
+// outputs wherever the buffers lie and however the kernels are grouped. The
+// buffer keeps the transforms of recently used kernels (found by content); it
+// must be prepared with brevoltaConvolveValidInit for the longest source.
+IppStatus brevoltaConvolveValidGetBufferSize (int maxSrcLen, int kernelLen, int* pBufferSize);
+IppStatus brevoltaConvolveValidInit (int maxSrcLen, int kernelLen, Ipp8u* pBuffer);
+IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64f* const* pKernels,
+                                     int numKernels, int kernelLen, Ipp64f* const* pDst, Ipp8u* pBuffer);

@@ -1,0 +1,177 @@
+#include "DspTestHelpers.h"
+#include "IppLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using Buffer = std::unique_ptr<Ipp8u, IppFree>;
+
+Buffer makeValidBuffer (int maxSrcLen, int kernelLen)
+{
+    int bytes = 0;
+    EXPECT_EQ (brevoltaConvolveValidGetBufferSize (maxSrcLen, kernelLen, &bytes), ippStsNoErr);
+    Buffer buffer (ippsMalloc_8u (bytes));
+    EXPECT_EQ (brevoltaConvolveValidInit (maxSrcLen, kernelLen, buffer.get()), ippStsNoErr);
+    return buffer;
+}
+
+std::vector<double> validReference (const std::vector<double>& src, const std::vector<double>& kernel)
+{
+    // The valid part of the full convolution.
+    const auto full = dsptest::firReference (src, kernel);
+    return std::vector<double> (full.begin() + std::ptrdiff_t (kernel.size() - 1), full.end());
+}
+
+TEST (IppStandIn, MallocGivesAlignedMemory)
+{
+    for (int length : {1, 7, 64, 1000})
+    {
+        Buffer buffer (ippsMalloc_8u (length));
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (buffer.get()) % 64, 0u);
+    }
+
+    EXPECT_EQ (ippsMalloc_8u (0), nullptr);
+    EXPECT_EQ (ippsMalloc_8u (-1), nullptr);
+    ippsFree (nullptr);
+}
+
+TEST (IppStandIn, FullConvolutionMatchesTheDefinition)
+{
+    const auto a = dsptest::randomSignal (40, 1);
+    const auto b = dsptest::randomSignal (9, 2);
+    std::vector<double> out (48);
+    int bytes = -1;
+    ASSERT_EQ (ippsConvolveGetBufferSize (40, 9, ipp64f, ippAlgAuto, &bytes), ippStsNoErr);
+    ASSERT_EQ (ippsConvolve_64f (a.data(), 40, b.data(), 9, out.data(), ippAlgAuto, nullptr), ippStsNoErr);
+
+    for (int i = 0; i < 48; ++i)
+    {
+        double expected = 0.0;
+
+        for (int j = 0; j < 9; ++j)
+            if (i - j >= 0 && i - j < 40)
+                expected += b[std::size_t (j)] * a[std::size_t (i - j)];
+
+        ASSERT_NEAR (out[std::size_t (i)], expected, 1e-15) << i;
+    }
+}
+
+class ValidConvolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (ValidConvolution, MatchesTheDirectSumForEveryAlgorithm)
+{
+    const int numOutputs = GetParam();
+    const int srcLen = numOutputs + 511;
+    const auto src = dsptest::randomSignal (std::size_t (srcLen), 11u + std::uint32_t (numOutputs));
+    const auto kernel = dsptest::randomKernel (5);
+    const auto expected = validReference (src, kernel);
+
+    auto buffer = makeValidBuffer (srcLen, 512);
+    std::vector<double> out (std::size_t (numOutputs), -1.0);
+    const double* kernels[] = {kernel.data()};
+    double* outputs[] = {out.data()};
+    ASSERT_EQ (brevoltaConvolveValid_64f (src.data(), srcLen, kernels, 1, 512, outputs, buffer.get()),
+               ippStsNoErr);
+
+    EXPECT_LT (dsptest::maxAbsDifference (out.data(), expected.data(), out.size()), 1e-14);
+}
+
+INSTANTIATE_TEST_SUITE_P (OutputCounts, ValidConvolution,
+                          testing::Values (1, 15, 16, 17, 33, 64, 100, 128, 200, 256, 511, 512, 513, 1024,
+                                           1537, 1538, 4096, 5000));
+
+TEST (ValidConvolutionResults, DependOnTheValuesAloneNotOnAddressesOrGrouping)
+{
+    // Two copies of the same signal at different alignments, and two kernels
+    // applied together or one at a time, must give bit-identical outputs.
+    for (int numOutputs : {40, 256, 1000, 4096})
+    {
+        SCOPED_TRACE (numOutputs);
+        const int srcLen = numOutputs + 511;
+        const auto src = dsptest::randomSignal (std::size_t (srcLen), 3);
+        const auto kernelA = dsptest::randomKernel (4);
+        const auto kernelB = dsptest::randomKernel (6);
+
+        std::vector<double> shifted (std::size_t (srcLen) + 3);
+        std::memcpy (shifted.data() + 3, src.data(), sizeof (double) * std::size_t (srcLen));
+
+        auto buffer = makeValidBuffer (srcLen, 512);
+        std::vector<double> together0 (static_cast<std::size_t> (numOutputs)),
+            together1 (static_cast<std::size_t> (numOutputs));
+        std::vector<double> alone1 (static_cast<std::size_t> (numOutputs) + 1);
+
+        const double* both[] = {kernelA.data(), kernelB.data()};
+        double* togetherOut[] = {together0.data(), together1.data()};
+        ASSERT_EQ (brevoltaConvolveValid_64f (src.data(), srcLen, both, 2, 512, togetherOut, buffer.get()),
+                   ippStsNoErr);
+
+        auto otherBuffer = makeValidBuffer (srcLen + 100, 512);
+        const double* onlyB[] = {kernelB.data()};
+        double* aloneOut[] = {alone1.data() + 1};
+        ASSERT_EQ (brevoltaConvolveValid_64f (shifted.data() + 3, srcLen, onlyB, 1, 512, aloneOut,
+                                              otherBuffer.get()),
+                   ippStsNoErr);
+
+        EXPECT_EQ (
+            std::memcmp (together1.data(), alone1.data() + 1, sizeof (double) * std::size_t (numOutputs)), 0);
+    }
+}
+
+TEST (ValidConvolutionResults, AKernelFoundInTheCacheGivesTheSameOutputAsANewOne)
+{
+    const int srcLen = 2048 + 511;
+    const auto src = dsptest::randomSignal (std::size_t (srcLen), 8);
+    std::vector<std::vector<double>> kernels;
+
+    for (std::uint32_t seed = 20; seed < 27; ++seed)
+        kernels.push_back (dsptest::randomKernel (seed));
+
+    auto buffer = makeValidBuffer (srcLen, 512);
+    std::vector<double> first (2048), again (2048);
+
+    // Run every kernel once so that the cache has turned over, then again.
+    for (std::size_t round = 0; round < 2; ++round)
+    {
+        for (const auto& kernel : kernels)
+        {
+            const double* k[] = {kernel.data()};
+            double* out[] = {round == 0 ? first.data() : again.data()};
+            ASSERT_EQ (brevoltaConvolveValid_64f (src.data(), srcLen, k, 1, 512, out, buffer.get()),
+                       ippStsNoErr);
+        }
+    }
+
+    EXPECT_EQ (std::memcmp (first.data(), again.data(), sizeof (double) * first.size()), 0);
+}
+
+TEST (ValidConvolutionResults, TheRealLibraryRouteThroughFullConvolutionAgrees)
+{
+    // The seam's route for builds with the real IPP, run here on our own
+    // full convolution.
+    const int numOutputs = 300;
+    const int srcLen = numOutputs + 511;
+    const auto src = dsptest::randomSignal (std::size_t (srcLen), 12);
+    const auto kernel = dsptest::randomKernel (13);
+    const auto expected = validReference (src, kernel);
+
+    int bytes = 0;
+    ASSERT_EQ (ippfull::getBufferSize (srcLen, 512, &bytes), ippStsNoErr);
+    Buffer buffer (ippsMalloc_8u (bytes));
+    ASSERT_EQ (ippfull::init (srcLen, 512, buffer.get()), ippStsNoErr);
+
+    std::vector<double> out (static_cast<std::size_t> (numOutputs));
+    const double* kernels[] = {kernel.data()};
+    double* outputs[] = {out.data()};
+    ASSERT_EQ (ippfull::convolveValid (src.data(), srcLen, kernels, 1, 512, outputs, buffer.get()),
+               ippStsNoErr);
+    EXPECT_LT (dsptest::maxAbsDifference (out.data(), expected.data(), out.size()), 1e-14);
+}
+} // namespace
