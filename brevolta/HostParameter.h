@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HostParameterDelegate.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** A host-visible parameter that keeps no value of its own: every value,
+    default, name, label and text query and every value change goes to its
+    HostParameterDelegate, which it does not own.
+
+    It is continuous (not discrete, so a VST3 host sees a step count of 0),
+    automatable and has no label. What it hands a host is always usable:
+    normalised values are finite and within 0 to 1, and a NaN or infinite
+    value from a host is ignored.
+*/
+class HostParameter : public juce::AudioParameterFloat
+{
+public:
+    HostParameter (const juce::String& parameterID, const juce::String& parameterName, float rangeStart,
+                   float rangeEnd, float defaultValue, HostParameterDelegate* delegate);
+
+    /** The delegate's value, clamped to 0..1 (0 for not-a-number). */
+    float getValue() const override;
+    /** Forwards a finite value unchanged; a NaN or infinite one is ignored. */
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    /** The delegate's value for the text, clamped to 0..1; a text that gives no
+        number keeps the current value. */
+    float getValueForText (const juce::String& text) const override;
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+    Category getCategory() const override;
+    juce::String getCurrentValueAsText() const override;
+    juce::StringArray getAllValueStrings() const override;
+
+private:
+    HostParameterDelegate* const delegate;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParameter)
+};

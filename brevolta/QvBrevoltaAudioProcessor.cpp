@@ -1,0 +1,592 @@
+#include "QvBrevoltaAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double distanceMaximumMetres = 152.4000000006; // 500 ft
+constexpr double distanceDefaultMetres = 27.4320000001;  // 90 ft
+constexpr double temperatureCelsius = 14.0;
+constexpr double humidityPercent = 74.0;
+
+constexpr int announcementDelayMs = 200;
+constexpr std::int64_t offlineJumpAfterMs = 500;
+
+// The state's own tag and version, and the longest text we parse: a real state
+// is under 200 bytes.
+const char* const stateId = "Brv001";
+constexpr int stateVersion = 2;
+constexpr int maximumStateTextBytes = 64 * 1024;
+
+/** The host's rate as the engine takes it, cut to a whole number; 0 when it is
+    no usable rate. */
+int engineSampleRate (double sampleRate) noexcept
+{
+    if (!std::isfinite (sampleRate) || sampleRate < 1.0 ||
+        sampleRate >= (double)std::numeric_limits<int>::max())
+        return 0;
+
+    return (int)sampleRate;
+}
+} // namespace
+
+//==============================================================================
+QvBrevoltaAudioProcessor::QvBrevoltaAudioProcessor()
+    : QvBrevoltaAudioProcessor (HostEnvironment::getDefault(), SettingsFile::getUserApplicationDataFolder())
+{
+}
+
+QvBrevoltaAudioProcessor::QvBrevoltaAudioProcessor (HostEnvironment& environment,
+                                                    const juce::File& applicationDataFolder)
+    : juce::AudioProcessor (createBusesProperties()), hostEnvironment (environment),
+      distanceModel (ParameterKind::distance, 0.0, distanceMaximumMetres, distanceDefaultMetres),
+      distanceAttenuationModel (ParameterKind::attenuationDb, 0.0, 18.0, 1.5),
+      gainModel (ParameterKind::gain, 0.0, 10.0, 1.0), engine (this), settingsFile (applicationDataFolder)
+{
+    auto makeParameter = [this] (const char* id, const ParameterModel& model)
+    {
+        const auto defaultNormalised = (float)model.toNormalised (model.defaultValue);
+        return new HostParameter (id, id, 0.0f, 1.0f, defaultNormalised, this);
+    };
+
+    distanceParameter = makeParameter ("D", distanceModel);
+    distanceAttenuationParameter = makeParameter ("DA", distanceAttenuationModel);
+    gainParameter = makeParameter ("G", gainModel);
+
+    addParameter (distanceParameter);
+    addParameter (distanceAttenuationParameter);
+    addParameter (gainParameter);
+
+    startTimer (announcementDelayMs);
+
+    resetParametersToDefaults();
+
+    moveOldSettingsFile();
+    settingsOptions = settingsFile.getOptions();
+    loadUnitsSetting();
+
+    // Nothing is prepared yet, so under the one host that needs it this
+    // prepares once with a rate and block size of 0.
+    reprepareIfChannelCountsChanged();
+
+    saveSettings();
+}
+
+QvBrevoltaAudioProcessor::~QvBrevoltaAudioProcessor()
+{
+    // The timer base outlives every member: stop it before anything is torn
+    // down so its callback can never see a half-destroyed processor.
+    stopTimer();
+    saveSettings();
+}
+
+juce::AudioProcessor::BusesProperties QvBrevoltaAudioProcessor::createBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+//==============================================================================
+const juce::String QvBrevoltaAudioProcessor::getName() const
+{
+    return "Brevolta";
+}
+
+void QvBrevoltaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
+    preparedSampleRate = sampleRate;
+    preparedOutputChannels = getMainBusNumOutputChannels();
+    preparedInputChannels = getMainBusNumInputChannels();
+
+    const auto workSize = std::max (0, maximumExpectedSamplesPerBlock);
+    workBuffer = std::vector<double> ((size_t)workSize, 0.0);
+
+    // A rate or block size of 0 (one host's first prepare comes from our own
+    // constructor with both at 0) never reaches the engine: until a usable
+    // prepare, audio passes through.
+    const auto rateHz = engineSampleRate (sampleRate);
+
+    if (rateHz > 0 && workSize > 0)
+    {
+        const auto numChannels = getTotalNumOutputChannels();
+        engine.setSampleRate (rateHz);
+        engine.prepare (workSize, numChannels);
+        processingBlockSize = workSize;
+        processingChannels = numChannels;
+    }
+    else
+    {
+        processingBlockSize = 0;
+        processingChannels = 0;
+    }
+
+    isAudioSuite = hostEnvironment.isInAAXAudioSuite (*this);
+    prepareTime = hostEnvironment.nowNanoseconds();
+}
+
+void QvBrevoltaAudioProcessor::releaseResources()
+{
+}
+
+void QvBrevoltaAudioProcessor::setEngineValues (bool immediate) noexcept
+{
+    engine.setDistance ((double)distanceModel.getValueAsFloat(), immediate);
+    engine.setDistanceAttenuation ((double)distanceAttenuationModel.getValueAsFloat(), immediate);
+    engine.setGain ((double)gainModel.getValueAsFloat(), immediate);
+    engine.setTemperature (temperatureCelsius, immediate);
+    engine.setHumidity (humidityPercent, immediate);
+}
+
+void QvBrevoltaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto totalSamples = std::max (0, buffer.getNumSamples());
+    const auto numMetered = std::min (buffer.getNumChannels(), (int)PeakMeterBank::numSlots);
+
+    // A block longer than the work buffer is processed as consecutive blocks of
+    // the prepared size, so the audio is what a host sending prepared-size
+    // blocks would get.
+    std::array<double, PeakMeterBank::numSlots> peaks{};
+    auto startSample = 0;
+
+    do
+    {
+        const auto remaining = totalSamples - startSample;
+        const auto pieceLength =
+            processingBlockSize > 0 ? std::min (remaining, processingBlockSize) : remaining;
+        processPiece (buffer, startSample, pieceLength, peaks);
+        startSample += pieceLength;
+    } while (startSample < totalSamples);
+
+    if (processingBlockSize > 0)
+        for (auto channel = 0; channel < numMetered; ++channel)
+            peakMeters.storePeak (&peaks[(size_t)channel], 1, (size_t)channel);
+}
+
+void QvBrevoltaAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int startSample,
+                                             int numSamples,
+                                             std::array<double, PeakMeterBank::numSlots>& peaks) noexcept
+{
+    // Offline renders must not glide: once the 500 ms after a prepare are over,
+    // the engine jumps to the values before the targets are renewed.
+    if (isAudioSuite && (hostEnvironment.nowNanoseconds() - prepareTime) / 1000000 > offlineJumpAfterMs)
+        setEngineValues (true);
+
+    setEngineValues (false);
+
+    if (processingBlockSize > 0)
+    {
+        auto* work = workBuffer.data();
+
+        for (auto channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            if (numSamples > 0)
+            {
+                const auto* input = buffer.getReadPointer (channel, startSample);
+
+                for (auto i = 0; i < numSamples; ++i)
+                    work[i] = (double)input[i];
+            }
+
+            // Channels the engine was not prepared for pass through untouched
+            // (and are metered as they are).
+            if (channel < processingChannels)
+            {
+                engine.process (work, numSamples, channel);
+
+                if (numSamples > 0)
+                {
+                    auto* output = buffer.getWritePointer (channel, startSample);
+
+                    for (auto i = 0; i < numSamples; ++i)
+                        output[i] = (float)work[i];
+                }
+            }
+
+            if (channel < (int)PeakMeterBank::numSlots)
+            {
+                auto& peak = peaks[(size_t)channel];
+                peak = std::max (peak, PeakMeterBank::peakOf (work, numSamples));
+            }
+        }
+    }
+
+    engine.advanceSmoothers (numSamples);
+}
+
+double QvBrevoltaAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool QvBrevoltaAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool QvBrevoltaAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool QvBrevoltaAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* QvBrevoltaAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool QvBrevoltaAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+int QvBrevoltaAudioProcessor::getNumPrograms()
+{
+    return 0;
+}
+
+int QvBrevoltaAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void QvBrevoltaAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String QvBrevoltaAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void QvBrevoltaAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // The values go through single precision, as the engine sees them.
+    juce::XmlElement root ("Root");
+    root.setAttribute ("version", stateVersion);
+    root.setAttribute ("id", stateId);
+    root.setAttribute ("distance", (double)distanceModel.getValueAsFloat());
+    root.setAttribute ("usUnits", isMetric.load() == 0 ? 1 : 0);
+    root.setAttribute ("distanceAtt", (double)distanceAttenuationModel.getValueAsFloat());
+    root.setAttribute ("gain", (double)gainModel.getValueAsFloat());
+
+    copyXmlToBinary (root, destData);
+}
+
+void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    // Only the text that would be parsed counts against the limit: a length
+    // field larger than the data present reads up to the end of the data.
+    const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (std::min (sizeInBytes - 8, textLength) > maximumStateTextBytes)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto version = xml->getIntAttribute ("version");
+
+    if (version > 0 && xml->getStringAttribute ("id") == stateId)
+    {
+        // A value that is no finite number, or whose normalised form is none,
+        // is skipped; a negative one counts as 0, where every range starts
+        // (the curves have no real result below it). Values above the range
+        // are passed on and clamped by the model.
+        auto restore = [&xml] (const char* attribute, const ParameterModel& model, HostParameter& parameter)
+        {
+            if (!xml->hasAttribute (attribute))
+                return;
+
+            const auto value = xml->getDoubleAttribute (attribute);
+
+            if (!std::isfinite (value))
+                return;
+
+            const auto normalised = (float)model.toNormalised (std::max (value, 0.0));
+
+            if (std::isfinite (normalised))
+                parameter.setValueNotifyingHost (normalised);
+        };
+
+        restore ("distance", distanceModel, *distanceParameter);
+        restore ("gain", gainModel, *gainParameter);
+
+        if (version > 1)
+            restore ("distanceAtt", distanceAttenuationModel, *distanceAttenuationParameter);
+    }
+
+    updateHostDisplay();
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessor::numChannelsChanged()
+{
+    reprepareIfChannelCountsChanged();
+}
+
+void QvBrevoltaAudioProcessor::reprepareIfChannelCountsChanged()
+{
+    const auto inputs = getMainBusNumInputChannels();
+    const auto outputs = getMainBusNumOutputChannels();
+    const auto countsChanged = inputs != preparedInputChannels || outputs != preparedOutputChannels;
+
+    // One VST3 host changes the channel counts without preparing again.
+    if (countsChanged && wrapperType == wrapperType_VST3 && hostEnvironment.isDigitalPerformer())
+        prepareToPlay (preparedSampleRate, preparedBlockSize);
+}
+
+bool QvBrevoltaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannels() == layouts.getMainInputChannels();
+}
+
+//==============================================================================
+double QvBrevoltaAudioProcessor::getDistance() const
+{
+    return (double)distanceModel.getValueAsFloat();
+}
+
+double QvBrevoltaAudioProcessor::getTemperature() const
+{
+    return temperatureCelsius;
+}
+
+double QvBrevoltaAudioProcessor::getHumidity() const
+{
+    return humidityPercent;
+}
+
+double QvBrevoltaAudioProcessor::getAmount() const
+{
+    return 1.0;
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessor::setUpdateCheckResult (bool newVersionExists) noexcept
+{
+    updateAvailable = newVersionExists;
+    updateCheckDone = true;
+}
+
+bool QvBrevoltaAudioProcessor::isUpdateAvailable() const noexcept
+{
+    return updateAvailable;
+}
+
+bool QvBrevoltaAudioProcessor::isUpdateCheckDone() const noexcept
+{
+    return updateCheckDone;
+}
+
+double QvBrevoltaAudioProcessor::readAndResetPeak (int outputChannel) noexcept
+{
+    if (outputChannel < 0)
+        return 0.0;
+
+    return peakMeters.readAndReset ((size_t)outputChannel);
+}
+
+void QvBrevoltaAudioProcessor::getResponseCurve (std::vector<double>& out, int count) const
+{
+    const auto available = (int)std::min (out.size(), (size_t)std::numeric_limits<int>::max());
+    engine.getResponseCurve (out, juce::jlimit (0, available, count));
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessor::setGestureActive (HostParameter* parameter, bool active)
+{
+    if (parameter == nullptr)
+        return;
+
+    if (active)
+        parameter->beginChangeGesture();
+    else
+        parameter->endChangeGesture();
+}
+
+void QvBrevoltaAudioProcessor::resetParametersToDefaults()
+{
+    auto reset = [] (HostParameter& parameter, const ParameterModel& model)
+    { parameter.setValueNotifyingHost ((float)model.toNormalised (model.defaultValue)); };
+
+    reset (*distanceParameter, distanceModel);
+    reset (*gainParameter, gainModel);
+    reset (*distanceAttenuationParameter, distanceAttenuationModel);
+}
+
+void QvBrevoltaAudioProcessor::timerCallback()
+{
+    // Announces each parameter to the host once, with no value change.
+    for (auto* parameter : {distanceParameter, distanceAttenuationParameter, gainParameter})
+    {
+        parameter->beginChangeGesture();
+        parameter->endChangeGesture();
+    }
+
+    stopTimer();
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessor::setUnits (int metric, bool save)
+{
+    const auto isMetricChoice = metric != 0;
+    isMetric = isMetricChoice ? 1 : 0;
+
+    for (auto* model : {&distanceModel, &distanceAttenuationModel, &gainModel})
+        model->setImperial (!isMetricChoice);
+
+    if (save)
+        saveSettings();
+
+    notifyEditorOfUnits();
+}
+
+int QvBrevoltaAudioProcessor::getIsMetric() const noexcept
+{
+    return isMetric;
+}
+
+void QvBrevoltaAudioProcessor::moveOldSettingsFile()
+{
+    settingsFile.moveOldFile();
+}
+
+void QvBrevoltaAudioProcessor::loadUnitsSetting()
+{
+    setUnits (settingsFile.readIsMetric() ? 1 : 0, false);
+}
+
+void QvBrevoltaAudioProcessor::saveSettings()
+{
+    settingsFile.writeUnits (isMetric != 0);
+}
+
+void QvBrevoltaAudioProcessor::notifyEditorOfUnits()
+{
+    // The editor refreshes every control on a processor change; the host is
+    // not told, it asks for the texts again when it needs them.
+    if (auto* listener = dynamic_cast<juce::AudioProcessorListener*> (getActiveEditor()))
+        listener->audioProcessorChanged (this, ChangeDetails{}.withParameterInfoChanged (true));
+}
+
+juce::String QvBrevoltaAudioProcessor::unitsSettingText (bool metric)
+{
+    return SettingsFile::unitsText (metric);
+}
+
+bool QvBrevoltaAudioProcessor::isMetricUnitsText (juce::String text)
+{
+    return SettingsFile::isMetricUnitsText (text);
+}
+
+//==============================================================================
+QvBrevoltaAudioProcessor::ParameterSlot
+QvBrevoltaAudioProcessor::findParameter (const HostParameter* parameter) const noexcept
+{
+    // The delegate answers for the processor's own parameters and models; the
+    // casts only undo the constness of this query.
+    auto* self = const_cast<QvBrevoltaAudioProcessor*> (this);
+
+    if (parameter != nullptr)
+    {
+        if (parameter == distanceParameter)
+            return {&self->distanceModel, &self->normalisedDistance, "Distance"};
+
+        if (parameter == distanceAttenuationParameter)
+            return {&self->distanceAttenuationModel, &self->normalisedDistanceAttenuation, "Distance Att"};
+
+        if (parameter == gainParameter)
+            return {&self->gainModel, &self->normalisedGain, "Gain"};
+    }
+
+    return {nullptr, nullptr, ""};
+}
+
+void QvBrevoltaAudioProcessor::setParameterValue (const HostParameter* parameter,
+                                                  double normalisedValue) noexcept
+{
+    const auto slot = findParameter (parameter);
+
+    if (slot.model == nullptr || !std::isfinite (normalisedValue))
+        return;
+
+    slot.model->setFromNormalised (normalisedValue);
+    slot.normalised->exchange (normalisedValue);
+}
+
+double QvBrevoltaAudioProcessor::getParameterValue (const HostParameter* parameter) const noexcept
+{
+    const auto slot = findParameter (parameter);
+    return slot.normalised != nullptr ? slot.normalised->load() : 0.0;
+}
+
+double QvBrevoltaAudioProcessor::getParameterDefaultValue (const HostParameter* parameter) const noexcept
+{
+    const auto slot = findParameter (parameter);
+    return slot.model != nullptr ? slot.model->toNormalised (slot.model->defaultValue) : 0.0;
+}
+
+juce::String QvBrevoltaAudioProcessor::getParameterName (const HostParameter* parameter) const
+{
+    return findParameter (parameter).name;
+}
+
+juce::String QvBrevoltaAudioProcessor::getParameterLabel (const HostParameter*) const
+{
+    return {};
+}
+
+juce::String QvBrevoltaAudioProcessor::getParameterText (const HostParameter* parameter,
+                                                         double normalisedValue) const
+{
+    const auto slot = findParameter (parameter);
+
+    if (slot.model == nullptr)
+        return {};
+
+    return slot.model->formatText (slot.model->fromNormalised (normalisedValue)) + " " +
+           slot.model->unitSuffix();
+}
+
+juce::String QvBrevoltaAudioProcessor::getParameterCurrentValueAsText (const HostParameter* parameter) const
+{
+    const auto slot = findParameter (parameter);
+
+    if (slot.model == nullptr)
+        return {};
+
+    return slot.model->formatText (slot.model->value.load()) + " " + slot.model->unitSuffix();
+}
+
+float QvBrevoltaAudioProcessor::getParameterValueForText (const HostParameter* parameter,
+                                                          juce::String text) const
+{
+    const auto slot = findParameter (parameter);
+    return slot.model != nullptr ? (float)slot.model->normalisedForText (text) : 0.0f;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QvBrevoltaAudioProcessor();
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include "EqManager.h"
+#include "EqManagerDelegate.h"
+#include "HostEnvironment.h"
+#include "HostParameter.h"
+#include "HostParameterDelegate.h"
+#include "ParameterModel.h"
+#include "PeakMeterBank.h"
+#include "SettingsFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** The plug-in instance that the format wrappers create, one per instance in
+    the host.
+
+    It declares the buses (one stereo input, one stereo output; any layout with
+    as many output as input channels is accepted), owns the three parameter
+    models and creates the host parameters "D", "DA" and "G", owns the
+    air-absorption engine and answers its response-curve questions, and for
+    every audio block hands each channel to the engine in double precision,
+    stores the output peaks of channels 0 to 15 and advances the engine's
+    smoothed values. It keeps the units choice in the per-user settings file,
+    the two flags of the update check, and the saved state.
+
+    Audio processing allocates nothing, locks nothing and never touches memory
+    the engine was not prepared for: blocks longer than the prepared size are
+    processed as consecutive blocks of the prepared size, channels beyond the
+    prepared count pass through untouched, and before a usable prepare every
+    channel passes through.
+
+    The processor reports no latency and no tail, although the filter delays
+    the sound by 256 samples at every setting.
+*/
+class QvBrevoltaAudioProcessor : public juce::AudioProcessor,
+                                 private virtual HostParameterDelegate,
+                                 public EqManagerDelegate,
+                                 public virtual juce::Timer
+{
+public:
+    /** The processor of a real plug-in: JUCE's host detection, the user's own
+        settings file. */
+    QvBrevoltaAudioProcessor();
+
+    /** A processor in the given host environment, with its settings file under
+        the given application-data folder (tests use a temporary one). */
+    QvBrevoltaAudioProcessor (HostEnvironment& environment, const juce::File& applicationDataFolder);
+
+    ~QvBrevoltaAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    /** No editor yet: it comes with the editor work. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void numChannelsChanged() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // EqManagerDelegate: the values the engine's response curve is drawn for.
+    double getDistance() const override;
+    double getTemperature() const override;
+    double getHumidity() const override;
+    double getAmount() const override;
+
+    //==============================================================================
+    /** Called by the update check when it ends, on its own thread. */
+    void setUpdateCheckResult (bool newVersionExists) noexcept;
+    bool isUpdateAvailable() const noexcept;
+    bool isUpdateCheckDone() const noexcept;
+
+    /** The output peak of a channel since the last call, replaced by 0; 0 for
+        a channel outside 0 to 15. */
+    double readAndResetPeak (int outputChannel) noexcept;
+
+    /** Fills the first count entries of out with the response curve in dB;
+        never writes past out's end. */
+    void getResponseCurve (std::vector<double>& out, int count) const;
+    using juce::AudioProcessor::getResponseCurve;
+
+    //==============================================================================
+    /** Begins (true) or ends (false) a change gesture on one parameter. */
+    void setGestureActive (HostParameter* parameter, bool active);
+
+    /** Sets distance, gain and attenuation, in that order, to their defaults,
+        telling the host. */
+    void resetParametersToDefaults();
+
+    /** The one-shot announcement: an empty change gesture on each parameter. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Applies a units choice (1 metric, 0 imperial) to the flag and the models,
+        saves the settings file when asked and refreshes an open editor; the
+        host is not told. */
+    void setUnits (int metric, bool save);
+
+    /** 1 when lengths are shown in metric units, 0 for imperial. */
+    int getIsMetric() const noexcept;
+
+    void moveOldSettingsFile();
+    void loadUnitsSetting();
+    void saveSettings();
+    void notifyEditorOfUnits();
+
+    static juce::String unitsSettingText (bool metric);
+    static bool isMetricUnitsText (juce::String text);
+
+    /** The environment the host-dependent rules consult. */
+    HostEnvironment& getHostEnvironment() const noexcept { return hostEnvironment; }
+
+private:
+    HostEnvironment& hostEnvironment;
+
+public:
+    //==============================================================================
+    // Read and written directly by the editor, the saved state and the host
+    // parameters.
+    HostParameter* distanceParameter = nullptr;
+    HostParameter* distanceAttenuationParameter = nullptr;
+    HostParameter* gainParameter = nullptr;
+
+    ParameterModel distanceModel;
+    ParameterModel distanceAttenuationModel;
+    ParameterModel gainModel;
+
+private:
+    bool isAudioSuite = false;
+    std::int64_t prepareTime = 0;
+
+    EqManager engine;
+    PeakMeterBank peakMeters;
+    std::vector<double> workBuffer;
+
+    std::atomic<bool> updateCheckDone{false};
+    std::atomic<bool> updateAvailable{false};
+
+    int preparedInputChannels = 0;
+    int preparedOutputChannels = 0;
+    int preparedBlockSize = 0;
+    double preparedSampleRate = 0.0;
+
+    // What the engine and the work buffer can actually take: 0 until a prepare
+    // with a usable rate and block size.
+    int processingBlockSize = 0;
+    int processingChannels = 0;
+
+public:
+    std::atomic<double> normalisedDistance{0.0};
+    std::atomic<double> normalisedDistanceAttenuation{0.0};
+    std::atomic<double> normalisedGain{0.0};
+
+    std::atomic<int> isMetric{0};
+    juce::PropertiesFile::Options settingsOptions;
+
+private:
+    SettingsFile settingsFile;
+
+    //==============================================================================
+    static juce::AudioProcessor::BusesProperties createBusesProperties();
+
+    void reprepareIfChannelCountsChanged();
+    void setEngineValues (bool immediate) noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                       std::array<double, PeakMeterBank::numSlots>& peaks) noexcept;
+
+    // HostParameterDelegate
+    struct ParameterSlot
+    {
+        ParameterModel* model;
+        std::atomic<double>* normalised;
+        const char* name;
+    };
+
+    ParameterSlot findParameter (const HostParameter* parameter) const noexcept;
+
+    // JUCE's older index-based parameter queries share these names.
+    using juce::AudioProcessor::getParameterDefaultValue;
+    using juce::AudioProcessor::getParameterLabel;
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+
+    void setParameterValue (const HostParameter* parameter, double normalisedValue) noexcept override;
+    double getParameterValue (const HostParameter* parameter) const noexcept override;
+    double getParameterDefaultValue (const HostParameter* parameter) const noexcept override;
+    juce::String getParameterName (const HostParameter* parameter) const override;
+    juce::String getParameterLabel (const HostParameter* parameter) const override;
+    juce::String getParameterText (const HostParameter* parameter, double normalisedValue) const override;
+    juce::String getParameterCurrentValueAsText (const HostParameter* parameter) const override;
+    float getParameterValueForText (const HostParameter* parameter, juce::String text) const override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvBrevoltaAudioProcessor)
+};

@@ -1,0 +1,277 @@
+#include "HostCommandLine.h"
+
+#include "HostedPlugin.h"
+#include "TestSignal.h"
+#include "WavFile.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct Options
+{
+    juce::File module;
+    bool printInfo = false;
+    std::vector<std::pair<juce::String, float>> normalisedValues;
+    std::vector<std::pair<juce::String, juce::String>> textValues;
+    std::optional<juce::File> inputFile;
+    bool useTestSignal = false;
+    std::optional<juce::File> outputFile;
+    int blockSizeSamples = 512;
+    double testSignalRateHz = 48000.0;
+    std::optional<juce::File> stateToLoad;
+    std::optional<juce::File> stateToSave;
+};
+
+juce::File fileFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool splitAssignment (const juce::String& assignment, juce::String& key, juce::String& value)
+{
+    const auto equals = assignment.indexOfChar ('=');
+
+    if (equals <= 0)
+        return false;
+
+    key = assignment.substring (0, equals).trim();
+    value = assignment.substring (equals + 1).trim();
+    return key.isNotEmpty();
+}
+
+bool isNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789.-+eE") && text.containsAnyOf ("0123456789");
+}
+
+/** Parses the arguments; returns an error text when they are not usable. */
+juce::String parse (const juce::StringArray& args, Options& options)
+{
+    bool haveModule = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        const auto next = [&] (juce::String& value) -> bool
+        {
+            if (i + 1 >= args.size())
+                return false;
+
+            value = args[++i];
+            return true;
+        };
+
+        juce::String value;
+
+        if (arg == "--info")
+        {
+            options.printInfo = true;
+        }
+        else if (arg == "--test-signal")
+        {
+            options.useTestSignal = true;
+        }
+        else if (arg == "--set" || arg == "--set-text")
+        {
+            juce::String key, setting;
+
+            if (!next (value) || !splitAssignment (value, key, setting))
+                return arg + " needs ID=VALUE";
+
+            if (arg == "--set-text")
+            {
+                options.textValues.emplace_back (key, setting);
+            }
+            else
+            {
+                if (!isNumber (setting) || setting.getFloatValue() < 0.0f || setting.getFloatValue() > 1.0f)
+                    return "--set needs a normalised number (0 to 1); use --set-text for a text such as \"50 "
+                           "m\"";
+
+                options.normalisedValues.emplace_back (key, setting.getFloatValue());
+            }
+        }
+        else if (arg == "--in" || arg == "--out" || arg == "--load-state" || arg == "--save-state")
+        {
+            if (!next (value))
+                return arg + " needs a file";
+
+            auto& target = arg == "--in"           ? options.inputFile
+                           : arg == "--out"        ? options.outputFile
+                           : arg == "--load-state" ? options.stateToLoad
+                                                   : options.stateToSave;
+            target = fileFromArgument (value);
+        }
+        else if (arg == "--block")
+        {
+            if (!next (value) || !value.containsOnly ("0123456789") || value.getIntValue() <= 0)
+                return "--block needs a positive whole number of samples";
+
+            options.blockSizeSamples = value.getIntValue();
+        }
+        else if (arg == "--rate")
+        {
+            if (!next (value) || !isNumber (value) || value.getDoubleValue() < 8000.0 ||
+                value.getDoubleValue() > 768000.0)
+                return "--rate needs a sample rate in Hz (8000 to 768000)";
+
+            options.testSignalRateHz = value.getDoubleValue();
+        }
+        else if (arg.startsWith ("-"))
+        {
+            return "Unknown option " + arg;
+        }
+        else if (!haveModule)
+        {
+            options.module = fileFromArgument (arg);
+            haveModule = true;
+        }
+        else
+        {
+            return "Only one plug-in module can be given";
+        }
+    }
+
+    if (!haveModule)
+        return "No plug-in module given";
+
+    if (options.inputFile.has_value() && options.useTestSignal)
+        return "Give either --in or --test-signal, not both";
+
+    if ((options.inputFile.has_value() || options.useTestSignal) != options.outputFile.has_value())
+        return "Rendering needs both a source (--in or --test-signal) and --out";
+
+    return {};
+}
+
+void printInfo (HostedPlugin& plugin, std::ostream& out)
+{
+    const auto& d = plugin.getDescription();
+    auto& instance = plugin.getInstance();
+
+    out << "Plug-in:   " << d.name << "\n"
+        << "Vendor:    " << d.manufacturerName << "\n"
+        << "Version:   " << d.version << "\n"
+        << "Category:  " << d.category << "\n"
+        << "Format:    " << d.pluginFormatName << "\n"
+        << "Module:    " << d.fileOrIdentifier << "\n"
+        << "Channels:  " << instance.getTotalNumInputChannels() << " in, "
+        << instance.getTotalNumOutputChannels() << " out\n"
+        << "Latency:   " << instance.getLatencySamples() << " samples\n"
+        << "Tail:      " << instance.getTailLengthSeconds() << " s\n"
+        << "Parameters (index, ID, name, default, value, text):\n";
+
+    for (const auto& p : plugin.getParameters())
+    {
+        out << "  " << p.index << "  " << p.id << "  \"" << p.name << "\"  "
+            << juce::String (p.defaultValue, 6) << "  " << juce::String (p.value, 6) << "  " << p.text
+            << "\n";
+    }
+}
+
+int fail (std::ostream& err, const juce::String& message)
+{
+    err << "brevolta-host: " << message << "\n";
+    return 1;
+}
+} // namespace
+
+const char* HostCommandLine::getUsage() noexcept
+{
+    return "Usage: brevolta-host <module.vst3> [options]\n"
+           "  --info                  print the plug-in's identity and parameters\n"
+           "  --set ID=VALUE          set a parameter to a normalised value (0 to 1)\n"
+           "  --set-text ID=TEXT      set a parameter from a text, such as \"D=50 m\"\n"
+           "  --in FILE.wav           render this file\n"
+           "  --test-signal           render the built-in two-second test signal\n"
+           "  --out FILE.wav          where the rendered audio goes (24-bit WAV)\n"
+           "  --block N               block size in samples (default 512)\n"
+           "  --rate HZ               sample rate of the test signal (default 48000)\n"
+           "  --load-state FILE       restore the plug-in's state from a file first\n"
+           "  --save-state FILE       save the plug-in's state at the end\n"
+           "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
+}
+
+int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.contains ("--help") || arguments.contains ("-h"))
+    {
+        out << getUsage();
+        return 0;
+    }
+
+    Options options;
+
+    if (const auto problem = parse (arguments, options); problem.isNotEmpty())
+    {
+        err << "brevolta-host: " << problem << "\n" << getUsage();
+        return 2;
+    }
+
+    // The audio to render decides the rate and the channel count.
+    juce::AudioBuffer<float> audio;
+    double sampleRateHz = options.testSignalRateHz;
+
+    if (options.inputFile.has_value())
+    {
+        if (!WavFile::read (*options.inputFile, audio, sampleRateHz))
+            return fail (err, "cannot read " + options.inputFile->getFullPathName() + " as WAV");
+    }
+    else if (options.useTestSignal)
+    {
+        audio = TestSignal::create (sampleRateHz);
+    }
+
+    juce::String error;
+    auto plugin = HostedPlugin::load (options.module, sampleRateHz, options.blockSizeSamples, error);
+
+    if (plugin == nullptr)
+        return fail (err, error);
+
+    if (options.stateToLoad.has_value() && !plugin->loadState (*options.stateToLoad))
+        return fail (err, "cannot read the state file " + options.stateToLoad->getFullPathName());
+
+    for (const auto& [key, value] : options.normalisedValues)
+        if (!plugin->setParameter (key, value))
+            return fail (err, "no parameter " + key);
+
+    for (const auto& [key, text] : options.textValues)
+        if (!plugin->setParameterFromText (key, text))
+            return fail (err, "no parameter " + key);
+
+    if (options.printInfo)
+        printInfo (*plugin, out);
+
+    if (options.outputFile.has_value())
+    {
+        const auto channels = juce::AudioChannelSet::canonicalChannelSet (audio.getNumChannels());
+
+        if (channels.size() != audio.getNumChannels() || !plugin->setMainLayout (channels, channels))
+            return fail (err, "the plug-in does not take " + juce::String (audio.getNumChannels()) +
+                                  " channels in and out");
+
+        if (!plugin->render (audio, sampleRateHz, options.blockSizeSamples))
+            return fail (err, "rendering failed");
+
+        if (!WavFile::write (*options.outputFile, audio, sampleRateHz))
+            return fail (err, "cannot write " + options.outputFile->getFullPathName());
+
+        out << "Rendered " << juce::String (audio.getNumSamples() / sampleRateHz, 2) << " s of "
+            << audio.getNumChannels() << "-channel audio at " << sampleRateHz << " Hz in blocks of "
+            << options.blockSizeSamples << " samples to " << options.outputFile->getFullPathName() << "\n";
+    }
+
+    if (options.stateToSave.has_value())
+    {
+        if (!plugin->saveState (*options.stateToSave))
+            return fail (err, "cannot write the state file " + options.stateToSave->getFullPathName());
+
+        out << "Saved the plug-in's state to " << options.stateToSave->getFullPathName() << "\n";
+    }
+
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+
+/** The console host's command line: loads a VST3 plug-in, prints what a host
+    sees of it, sets its parameters, renders audio through it and saves or
+    restores its state.
+
+    brevolta-host <module.vst3> [options]
+      --info                  print the plug-in's identity and parameters
+      --set ID=VALUE          set a parameter to a normalised value (0 to 1)
+      --set-text ID=TEXT      set a parameter from a text, such as "D=50 m"
+      --in FILE.wav           render this file
+      --test-signal           render the built-in two-second test signal
+      --out FILE.wav          where the rendered audio goes (24-bit WAV)
+      --block N               block size in samples (default 512)
+      --rate HZ               sample rate of the test signal (default 48000)
+      --load-state FILE       restore the plug-in's state from a file first
+      --save-state FILE       save the plug-in's state at the end
+
+    A parameter ID is the plug-in's own (such as D), the host's number, or the
+    parameter's name. Options run in this order: load state, set parameters,
+    print, render, save state.
+*/
+class HostCommandLine
+{
+public:
+    HostCommandLine() = delete;
+
+    /** Runs the command; arguments exclude the program name. Returns the exit
+        code: 0 on success, 1 for a failure, 2 for a usage error. Must run on
+        the message thread. */
+    static int run (const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
+
+    static const char* getUsage() noexcept;
+};
