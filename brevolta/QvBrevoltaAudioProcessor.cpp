@@ -30,6 +30,18 @@ int engineSampleRate (double sampleRate) noexcept
 
     return (int)sampleRate;
 }
+/** JUCE's XML reader hands back an element that was cut short right after a
+    complete attribute as if it were whole, with the attributes read so far. A
+    state cut short is damaged, not partial: it must end its element. */
+bool isCompleteStateText (const void* data, int sizeInBytes, int textLength)
+{
+    if (textLength <= 0)
+        return false;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                              std::min (sizeInBytes - 8, textLength));
+    return text.trimEnd().endsWithChar ('>');
+}
 } // namespace
 
 //==============================================================================
@@ -297,6 +309,9 @@ void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeIn
     const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
     if (std::min (sizeInBytes - 8, textLength) > maximumStateTextBytes)
+        return;
+
+    if (!isCompleteStateText (data, sizeInBytes, textLength))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -208,6 +208,14 @@ TEST_F (StateTest, MalformedOrForeignStatesChangeOnlyWhatTheyShould)
         {"text length with its top bit set", withBytes ({{7, 0x80}}), Outcome::ignored},
         {"text length beyond the data", withBytes ({{6, 0x7f}}), Outcome::applied, 5.0, 3.0, 2.0},
         {"cut inside the XML", truncated (60), Outcome::ignored},
+        {"cut right after a complete attribute",
+         chunkFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root version=\"2\" id=\"Brv001\" "
+                        "distance=\"5.0\" usUnits=\"1\" distanceAtt=\"3.0\""),
+         Outcome::ignored},
+        {"cut after an attribute name and its equals sign",
+         chunkFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root version=\"2\" id=\"Brv001\" "
+                        "distance=\"5.0\" usUnits=\"1\" distanceAtt="),
+         Outcome::ignored},
         {"not XML", chunkFromText ("distance=5"), Outcome::ignored},
         {"text beyond 64 KiB", huge, Outcome::ignored},
         {"another tag", chunkFromText (stateText (full, "Preset")), Outcome::applied, 5.0, 3.0, 2.0},
