@@ -1,5 +1,7 @@
 #include "FftPlan.h"
 
+#include "BufferAlignment.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -9,11 +11,6 @@ namespace ippstandin
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-std::size_t roundUp (std::size_t bytes) noexcept
-{
-    return (bytes + 63) & ~std::size_t (63);
-}
 
 // Twiddle doubles needed by the stages after the first radix-4 pass.
 std::size_t twiddleCount (int n) noexcept

@@ -1,5 +1,6 @@
 #include "IppStandIn.h"
 
+#include "BufferAlignment.h"
 #include "FftPlan.h"
 
 #include <algorithm>
@@ -15,16 +16,8 @@ constexpr std::uint64_t layoutMagic = 0x4272764376616c31ull; // "BrvCval1"
 constexpr int maxFftSizes = 3;
 constexpr int numCacheEntries = 4;
 
-std::size_t roundUp (std::size_t bytes) noexcept
-{
-    return (bytes + 63) & ~std::size_t (63);
-}
-
-Ipp8u* alignUp (Ipp8u* pointer) noexcept
-{
-    const auto address = reinterpret_cast<std::uintptr_t> (pointer);
-    return pointer + ((64 - (address & 63)) & 63);
-}
+using ippstandin::alignUp;
+using ippstandin::roundUp;
 
 int nextPowerOfTwo (int value) noexcept
 {
@@ -315,6 +308,29 @@ BREVOLTA_CONV_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swapped
     swappedRe = ei + (dr * c - di * s);
 }
 
+// Runs pairStep (splitBins or joinBins) on bins k = first .. half - 1, each with
+// its mirror half - k and rotation k: four bins at a time, the mirrors read
+// backwards, then one at a time. The results go to bin k of outRe and outIm.
+template <typename PairStep>
+BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double* re, const double* im,
+                                              const double* c, const double* s, double* outRe, double* outIm,
+                                              PairStep pairStep) noexcept
+{
+    int k = first;
+
+    for (; k + 4 <= half; k += 4)
+    {
+        Double4 resultRe, resultIm;
+        pairStep (load4 (re + k), load4 (im + k), reversed4 (re + half - k - 3),
+                  reversed4 (im + half - k - 3), load4 (c + k), load4 (s + k), resultRe, resultIm);
+        store4 (outRe + k, resultRe);
+        store4 (outIm + k, resultIm);
+    }
+
+    for (; k < half; ++k)
+        pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[k], outIm[k]);
+}
+
 BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* input, int available, double* xr,
                                            double* xi) noexcept
 {
@@ -347,19 +363,9 @@ BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* inp
     splitBins (re[0], im[0], re[0], im[0], c[0], s[0], xr[0], xi[0]);
     splitBins (re[0], im[0], re[0], im[0], c[half], s[half], xr[half], xi[half]);
 
-    int k = 1;
-
-    for (; k + 4 <= half; k += 4)
-    {
-        Double4 outRe, outIm;
-        splitBins (load4 (re + k), load4 (im + k), reversed4 (re + half - k - 3),
-                   reversed4 (im + half - k - 3), load4 (c + k), load4 (s + k), outRe, outIm);
-        store4 (xr + k, outRe);
-        store4 (xi + k, outIm);
-    }
-
-    for (; k < half; ++k)
-        splitBins (re[k], im[k], re[half - k], im[half - k], c[k], s[k], xr[k], xi[k]);
+    forEachMirroredBin (
+        1, half, re, im, c, s, xr, xi,
+        [](auto&&... bins) __attribute__ ((always_inline)) { splitBins (bins...); });
 }
 
 // Multiplies the real spectrum x by the kernel's and packs the product for the
@@ -392,19 +398,9 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
     // then to the bit-reversed positions.
     double* packedRe = const_cast<double*> (xr);
     double* packedIm = const_cast<double*> (xi);
-    int k = 0;
-
-    for (; k + 4 <= half; k += 4)
-    {
-        Double4 swappedRe, swappedIm;
-        joinBins (load4 (yr + k), load4 (yi + k), reversed4 (yr + half - k - 3),
-                  reversed4 (yi + half - k - 3), load4 (c + k), load4 (s + k), swappedRe, swappedIm);
-        store4 (packedRe + k, swappedRe);
-        store4 (packedIm + k, swappedIm);
-    }
-
-    for (; k < half; ++k)
-        joinBins (yr[k], yi[k], yr[half - k], yi[half - k], c[k], s[k], packedRe[k], packedIm[k]);
+    forEachMirroredBin (
+        0, half, yr, yi, c, s, packedRe, packedIm,
+        [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
 
     for (int j = 0; j < half; ++j)
     {

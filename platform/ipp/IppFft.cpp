@@ -1,5 +1,6 @@
 #include "IppStandIn.h"
 
+#include "BufferAlignment.h"
 #include "FftPlan.h"
 
 #include <cmath>
@@ -17,16 +18,8 @@ namespace
 {
 constexpr int maxOrder = 20;
 
-std::size_t roundUp (std::size_t bytes) noexcept
-{
-    return (bytes + 63) & ~std::size_t (63);
-}
-
-Ipp8u* alignUp (Ipp8u* pointer) noexcept
-{
-    const auto address = reinterpret_cast<std::uintptr_t> (pointer);
-    return pointer + ((64 - (address & 63)) & 63);
-}
+using ippstandin::alignUp;
+using ippstandin::roundUp;
 
 bool isValidFlag (int flag) noexcept
 {

@@ -1,5 +1,7 @@
 #include "IppStandIn.h"
 
+#include "BufferAlignment.h"
+
 #include <cstdlib>
 
 Ipp8u* ippsMalloc_8u (int length)
@@ -8,7 +10,7 @@ Ipp8u* ippsMalloc_8u (int length)
         return nullptr;
 
     // aligned_alloc wants a multiple of the alignment.
-    const auto bytes = (static_cast<std::size_t> (length) + 63) & ~static_cast<std::size_t> (63);
+    const auto bytes = ippstandin::roundUp (static_cast<std::size_t> (length));
     return static_cast<Ipp8u*> (std::aligned_alloc (64, bytes));
 }
 

@@ -1,8 +1,11 @@
 #include "AirAbsorption.h"
+#include "DspTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <ostream>
 
 namespace
 {
@@ -13,6 +16,12 @@ struct AbsorptionCase
     double frequencyHz;
     double expectedDbPerMetre;
 };
+
+void PrintTo (const AbsorptionCase& c, std::ostream* os)
+{
+    *os << c.temperatureCelsius << " C, " << c.humidityPercent << " % humidity, " << c.frequencyHz
+        << " Hz: " << std::setprecision (10) << c.expectedDbPerMetre << " dB/m";
+}
 
 class AirAbsorptionReference : public testing::TestWithParam<AbsorptionCase>
 {
@@ -29,7 +38,13 @@ INSTANTIATE_TEST_SUITE_P (ReferenceValues, AirAbsorptionReference,
                           testing::Values (AbsorptionCase{20.0, 50.0, 1000.0, 0.004664747785},
                                            AbsorptionCase{14.0, 74.0, 1000.0, 0.003964966797},
                                            AbsorptionCase{14.0, 74.0, 10000.0, 0.1422756191},
-                                           AbsorptionCase{14.0, 74.0, 20000.0, 0.4730873994}));
+                                           AbsorptionCase{14.0, 74.0, 20000.0, 0.4730873994}),
+                          [] (const testing::TestParamInfo<AbsorptionCase>& info)
+                          {
+                              return "At" + dsptest::numberName (info.param.frequencyHz) + "HzAnd" +
+                                     dsptest::numberName (info.param.temperatureCelsius) + "CelsiusAnd" +
+                                     dsptest::numberName (info.param.humidityPercent) + "PercentHumidity";
+                          });
 
 TEST (AirAbsorption, DirectCurrentIsNotAttenuated)
 {

@@ -1,62 +1,13 @@
-// Replaces the global allocation functions of this test program to count
-// allocations while the engine processes.
+// Counts allocations while the engine processes, with the counting replacement
+// of the global allocation functions that this program links.
 
+#include "AllocationCounter.h"
 #include "DspTestHelpers.h"
 #include "EqManager.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* countedAllocate (std::size_t size)
-{
-    if (counting.load())
-        ++allocations;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return countedAllocate (size);
-}
-
-void* operator new[] (std::size_t size)
-{
-    return countedAllocate (size);
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
 
 namespace
 {
@@ -79,8 +30,7 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
     std::vector<std::vector<double>> channels (2, dsptest::randomSignal (2048, 5));
     const int lengths[] = {1024, 1, 700, 2048, 0, 64}; // 2048: longer than prepared
 
-    allocations = 0;
-    counting = true;
+    const ScopedAllocationCounter allocations;
 
     for (int block = 0; block < 30; ++block)
     {
@@ -96,18 +46,16 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
         engine.advanceSmoothers (n);
     }
 
-    counting = false;
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations.getCount(), 0);
     EXPECT_GT (engine.getKernelDesignCount(), 10u);
 }
 
 TEST (EngineAllocation, TheCounterSeesAllocations)
 {
-    allocations = 0;
-    counting = true;
+    const ScopedAllocationCounter allocations;
     auto* p = new std::vector<double> (10);
-    counting = false;
+    const auto count = allocations.getCount();
     delete p;
-    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (count, 1);
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -33,6 +35,14 @@ struct SplitCase
     int preparedBlockSize;
     std::vector<int> lengths;
 };
+
+void PrintTo (const SplitCase& c, std::ostream* os)
+{
+    *os << c.name << ": prepared for " << c.preparedBlockSize << ", blocks of";
+
+    for (const int length : c.lengths)
+        *os << ' ' << length;
+}
 
 class StreamingConvolution : public testing::TestWithParam<SplitCase>
 {

@@ -1,13 +1,16 @@
 #pragma once
 
-// Slow, obviously correct references shared by the engine's tests.
+// Slow, obviously correct references shared by the engine's tests, and names
+// for their parameterised cases.
 
 #include "AirAbsorption.h"
 
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace dsptest
@@ -136,5 +139,33 @@ inline double maxAbsDifference (const double* a, const double* b, std::size_t n)
         worst = std::max (worst, std::abs (a[i] - b[i]));
 
     return worst;
+}
+
+/** A number as it may stand in the name of a test case, in letters and digits
+    only: 44100, 0p5, Minus48000, NaN. */
+inline std::string numberName (double value)
+{
+    if (std::isnan (value))
+        return "NaN";
+
+    char digits[32];
+    const auto end = std::to_chars (digits, digits + sizeof (digits), std::abs (value)).ptr;
+    std::string name = value < 0.0 ? "Minus" : "";
+
+    for (const char* c = digits; c != end; ++c)
+    {
+        if (*c == '.')
+            name += 'p';
+        else if (*c != '+')
+            name += *c;
+    }
+
+    return name;
+}
+
+/** A count and its noun as a name: 1Point, 16Points. */
+inline std::string countName (int count, const std::string& noun)
+{
+    return std::to_string (count) + noun + (count == 1 ? "" : "s");
 }
 } // namespace dsptest

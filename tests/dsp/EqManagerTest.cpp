@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -165,6 +167,12 @@ struct ScenarioCase
     int numChannels;
     std::vector<Step> steps;
 };
+
+void PrintTo (const ScenarioCase& c, std::ostream* os)
+{
+    *os << c.name << ": prepared for " << c.preparedBlockSize << ", " << c.numChannels << " channel(s), "
+        << c.steps.size() << " blocks";
+}
 
 class EngineAgainstReference : public testing::TestWithParam<ScenarioCase>
 {
@@ -410,7 +418,9 @@ TEST_P (KernelDesignsPerBlock, AtMostOneNewKernelPerBlockForAllChannelsWhileGlid
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (ChannelCounts, KernelDesignsPerBlock, testing::Values (1, 2, 4));
+INSTANTIATE_TEST_SUITE_P (ChannelCounts, KernelDesignsPerBlock, testing::Values (1, 2, 4),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return dsptest::countName (info.param, "Channel"); });
 
 TEST_F (Engine, ABlockWhoseValuesDoNotMoveTakesTheOneKernelPath)
 {

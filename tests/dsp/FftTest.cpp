@@ -52,7 +52,9 @@ TEST_P (InverseFft, MatchesTheScaledInverseDftByDefinition)
         ASSERT_LT (std::abs (back[std::size_t (i)] - input[std::size_t (i)]), 1e-13) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (PowersOfTwo, InverseFft, testing::Values (1, 2, 4, 8, 16, 32, 128, 512, 1024));
+INSTANTIATE_TEST_SUITE_P (PowersOfTwo, InverseFft, testing::Values (1, 2, 4, 8, 16, 32, 128, 512, 1024),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return dsptest::countName (info.param, "Point"); });
 
 TEST (Fft, PrepareIgnoresSizesThatAreNotPowersOfTwo)
 {

@@ -86,7 +86,9 @@ TEST_P (ValidConvolution, MatchesTheDirectSumForEveryAlgorithm)
 
 INSTANTIATE_TEST_SUITE_P (OutputCounts, ValidConvolution,
                           testing::Values (1, 15, 16, 17, 33, 64, 100, 128, 200, 256, 511, 512, 513, 1024,
-                                           1537, 1538, 4096, 5000));
+                                           1537, 1538, 4096, 5000),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return dsptest::countName (info.param, "Output"); });
 
 TEST (ValidConvolutionResults, DependOnTheValuesAloneNotOnAddressesOrGrouping)
 {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <numeric>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,6 +66,11 @@ struct KernelCase
     double tap255, tap256, tap257;
 };
 
+void PrintTo (const KernelCase& c, std::ostream* os)
+{
+    *os << c.sampleRateHz << " Hz: taps " << c.tap255 << ", " << c.tap256 << ", " << c.tap257;
+}
+
 class AbsorptionKernel : public testing::TestWithParam<KernelCase>
 {
 protected:
@@ -95,7 +102,9 @@ TEST_P (AbsorptionKernel, HasTheReferenceTapsAndUnitSum)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, AbsorptionKernel,
                           testing::Values (KernelCase{48000, 0.203119, 0.558441, 0.203094},
-                                           KernelCase{44100, 0.0, 0.593918, 0.0}));
+                                           KernelCase{44100, 0.0, 0.593918, 0.0}),
+                          [] (const testing::TestParamInfo<KernelCase>& info)
+                          { return "At" + std::to_string (info.param.sampleRateHz) + "Hz"; });
 
 TEST (AbsorptionKernelResponse, FollowsTheIdealAbsorptionAt48kHz)
 {

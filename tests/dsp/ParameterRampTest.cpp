@@ -1,9 +1,11 @@
+#include "DspTestHelpers.h"
 #include "ParameterRamp.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 
 namespace
@@ -13,6 +15,11 @@ struct LengthCase
     double sampleRateHz;
     int expectedSamples;
 };
+
+void PrintTo (const LengthCase& c, std::ostream* os)
+{
+    *os << c.sampleRateHz << " Hz: " << c.expectedSamples << " samples";
+}
 
 class RampLength : public testing::TestWithParam<LengthCase>
 {
@@ -38,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P (CommonRates, RampLength,
                                            LengthCase{22050.0, 2205}, LengthCase{11025.0, 1103},
                                            // Nonsense rates still give a ramp of at least one sample.
                                            LengthCase{0.0, 1}, LengthCase{4.0, 1}, LengthCase{-48000.0, 1},
-                                           LengthCase{std::numeric_limits<double>::quiet_NaN(), 1}));
+                                           LengthCase{std::numeric_limits<double>::quiet_NaN(), 1}),
+                          [] (const testing::TestParamInfo<LengthCase>& info)
+                          { return "At" + dsptest::numberName (info.param.sampleRateHz) + "Hz"; });
 
 TEST (ParameterRamp, AFreshRampReadsZeroAtFortyEightKilohertz)
 {

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -256,6 +258,29 @@ void PrintTo (const RenderCase& c, std::ostream* os)
     *os << c.description;
 }
 
+// "mono, odd blocks, set values" names the case MonoOddBlocksSetValues.
+std::string renderCaseName (const testing::TestParamInfo<RenderCase>& testInfo)
+{
+    std::string name;
+    bool wordStarts = true;
+
+    for (const char c : std::string (testInfo.param.description))
+    {
+        const auto u = static_cast<unsigned char> (c);
+
+        if (std::isalnum (u) == 0)
+        {
+            wordStarts = true;
+            continue;
+        }
+
+        name += wordStarts ? static_cast<char> (std::toupper (u)) : c;
+        wordStarts = false;
+    }
+
+    return name;
+}
+
 class HostedOutput : public testing::TestWithParam<RenderCase>
 {
 };
@@ -296,19 +321,15 @@ TEST_P (HostedOutput, IsIdenticalToTheProcessorRunDirectlyOnTheSameInput)
     EXPECT_EQ (firstDifference (hosted, direct), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    HostedBrevolta, HostedOutput,
-    testing::Values (
-        RenderCase{"stereo, defaults", juce::AudioChannelSet::stereo(), 512, -1.0f, -1.0f, -1.0f},
-        RenderCase{"mono, odd blocks, set values", juce::AudioChannelSet::mono(), 100, 0.7f, 0.2f, 0.4f},
-        RenderCase{"5.1, large blocks, far and loud", juce::AudioChannelSet::create5point1(), 4096, 1.0f,
-                   0.0f, 0.8f}),
-    [] (const testing::TestParamInfo<RenderCase>& testInfo)
-    {
-        return juce::String (testInfo.param.description)
-            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-            .toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (HostedBrevolta, HostedOutput,
+                          testing::Values (RenderCase{"stereo, defaults", juce::AudioChannelSet::stereo(),
+                                                      512, -1.0f, -1.0f, -1.0f},
+                                           RenderCase{"mono, odd blocks, set values",
+                                                      juce::AudioChannelSet::mono(), 100, 0.7f, 0.2f, 0.4f},
+                                           RenderCase{"5.1, large blocks, far and loud",
+                                                      juce::AudioChannelSet::create5point1(), 4096, 1.0f,
+                                                      0.0f, 0.8f}),
+                          renderCaseName);
 
 TEST (HostedBrevolta, TheOutputIsTheInputFilteredAndDelayedBy256Samples)
 {

@@ -4,9 +4,9 @@
 
 /** Counts heap allocations made on the calling thread while an instance lives.
 
-    The test binary replaces the global allocation functions with ones that
-    count only on a thread that has armed them; everywhere else they behave as
-    the standard ones do.
+    A program that links this replaces the global allocation functions with
+    ones that count only on a thread that has armed them; everywhere else they
+    behave as the standard ones do.
 */
 class ScopedAllocationCounter
 {

@@ -1,7 +1,9 @@
-// Runs the tests of the project's host and of the built module with JUCE's
-// message manager, and with the home and configuration folders moved to a fresh
-// temporary folder first: every plug-in instance, hosted or direct, reads and
-// writes the per-user settings file.
+// Runs a test program with JUCE's message manager, and with the home and
+// configuration folders moved to a fresh temporary folder first: processors
+// that the tests create, directly, through the AAX description or hosted from
+// the built module, read and write the per-user settings file, and no test may
+// read or write the user's own. Each process gets a folder of its own, so
+// running the binary by hand, or many tests in parallel, never shares one.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,11 +19,11 @@ namespace
 class TemporaryHome
 {
 public:
-    TemporaryHome()
+    explicit TemporaryHome (const std::string& programName)
     {
         const char* tmp = std::getenv ("TMPDIR");
         std::string pattern =
-            std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/brevolta_tools_tests.XXXXXX";
+            std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/" + programName + ".XXXXXX";
 
         if (::mkdtemp (pattern.data()) == nullptr)
         {
@@ -48,12 +50,19 @@ public:
 private:
     std::filesystem::path folder;
 };
+
+std::string programNameOf (int argc, char** argv)
+{
+    const auto name =
+        argc > 0 && argv[0] != nullptr ? std::filesystem::path (argv[0]).filename().string() : std::string();
+    return name.empty() ? std::string ("brevolta_tests") : name;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    const TemporaryHome home;
+    const TemporaryHome home (programNameOf (argc, argv));
 
     int result = 0;
     {

@@ -1,6 +1,6 @@
-// Replaces the global allocation functions of the test binary so that tests
-// can count allocations on one thread (the audio thread of a test). Unarmed,
-// they are plain malloc and free.
+// Replaces the global allocation functions of the program that links it, so
+// that tests can count allocations on one thread (the thread that processes
+// audio in a test). Unarmed, they are plain malloc and free.
 
 #include "AllocationCounter.h"
 
