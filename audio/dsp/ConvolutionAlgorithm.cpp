@@ -22,7 +22,6 @@ void ConvolutionAlgorithm::reset() noexcept
 {
     workBuffer.reset();
     histories.clear();
-    maxSourceLength = 0;
 }
 
 void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noexcept
@@ -67,7 +66,6 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
 
     numChannels = newNumChannels;
     maxBlockSize = newMaxBlockSize;
-    maxSourceLength = sourceLength;
 }
 
 void ConvolutionAlgorithm::process (const double* input, int numSamples, int channel, const double* kernel,
@@ -84,9 +82,9 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
         numKernels < 1 || numKernels > maxKernels)
         return;
 
-    for (int start = 0; start < numSamples; start += maxBlockSize)
+    for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        const int length = std::min (maxBlockSize, numSamples - start);
+        length = std::min (maxBlockSize, numSamples - start);
         double* pieceOutputs[maxKernels];
 
         for (int k = 0; k < numKernels; ++k)

@@ -61,7 +61,6 @@ private:
 
     int numChannels = 0;
     int maxBlockSize = 0;
-    int maxSourceLength = 0;
     std::vector<std::vector<double>> histories;
     std::unique_ptr<unsigned char, WorkBufferDeleter> workBuffer;
 };

@@ -196,9 +196,9 @@ void EqManager::process (double* block, int numSamples, int channel) noexcept
 
     // Longer blocks than prepared are filtered in prepared-size pieces; the
     // crossfade still runs across the whole block.
-    for (int start = 0; start < numSamples; start += maxBlockSize)
+    for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        const int length = std::min (maxBlockSize, numSamples - start);
+        length = std::min (maxBlockSize, numSamples - start);
         processPiece (block, start, length, numSamples, channel, oneKernel, gains);
     }
 }
@@ -242,7 +242,6 @@ void EqManager::getKernel (double* out, int offset) noexcept
     const double t = temperature.valueAt (offset);
     const double h = humidity.valueAt (offset);
     const double m = amount.valueAt (offset);
-    const auto now = ++cacheClock;
 
     const auto mix = [m] (KernelCacheSlot& slot)
     {
@@ -253,45 +252,33 @@ void EqManager::getKernel (double* out, int offset) noexcept
         slot.amount = m;
     };
 
-    for (auto& slot : kernelCache)
+    for (std::size_t i = 0; i < kernelCache.size(); ++i)
     {
+        auto& slot = kernelCache[i];
+
         if (slot.valid && slot.distance == d && slot.temperature == t && slot.humidity == h)
         {
             if (!(slot.amount == m))
                 mix (slot);
 
-            slot.lastUse = now;
+            lastUsedSlot = i;
             std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
             return;
         }
     }
 
-    // Miss: fill an empty slot, else the one used least recently. Kernel A of
-    // a block is looked up just before kernel B, so B never pushes A out, and
-    // with several channels the second channel finds both.
-    KernelCacheSlot* victim = nullptr;
-
-    for (auto& slot : kernelCache)
-        if (!slot.valid && victim == nullptr)
-            victim = &slot;
-
-    if (victim == nullptr)
-    {
-        victim = &kernelCache[0];
-
-        for (auto& slot : kernelCache)
-            if (slot.lastUse < victim->lastUse)
-                victim = &slot;
-    }
-
-    designNormalisedKernel (d, t, h, victim->rawKernel.data());
-    victim->distance = d;
-    victim->temperature = t;
-    victim->humidity = h;
-    mix (*victim);
-    victim->valid = true;
-    victim->lastUse = now;
-    std::memcpy (out, victim->mixedKernel.data(), sizeof (double) * kernelLength);
+    // Miss: fill the slot that was not used last (an empty one, if any is
+    // empty). Kernel A of a block is looked up just before kernel B, so B never
+    // pushes A out, and with several channels the second channel finds both.
+    lastUsedSlot = 1 - lastUsedSlot;
+    auto& slot = kernelCache[lastUsedSlot];
+    designNormalisedKernel (d, t, h, slot.rawKernel.data());
+    slot.distance = d;
+    slot.temperature = t;
+    slot.humidity = h;
+    mix (slot);
+    slot.valid = true;
+    std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
 }
 
 void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,

@@ -108,7 +108,6 @@ private:
         double temperature = 0.0;
         double humidity = 0.0;
         double amount = 0.0;
-        std::uint64_t lastUse = 0;
     };
 
     struct BlockGains
@@ -127,6 +126,7 @@ private:
     FftHelper transform;
     std::unique_ptr<ConvolutionAlgorithm> convolution;
     std::array<KernelCacheSlot, 2> kernelCache;
+    std::size_t lastUsedSlot = 1;
     std::vector<double> kernelA, kernelB;
     std::vector<double> filteredA, filteredB;
     int sampleRateHz = 0;
@@ -138,6 +138,5 @@ private:
     std::vector<double> window;
     std::vector<double> transformScratch;
 
-    std::uint64_t cacheClock = 0;
     std::uint64_t kernelDesignCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "FftPlan.h"
 
 #include "BufferAlignment.h"
+#include "InstructionSet.h"
 
 #include <cmath>
 #include <cstring>
@@ -72,26 +73,25 @@ BREVOLTA_FFT_STAGES_ATTR void store4 (double* p, Double4 v) noexcept
     *reinterpret_cast<Double4*> (p) = v;
 }
 
-// One radix-4 step, the fusion of two radix-2 steps: the same operations for
-// plain doubles and for groups of four.
-template <typename T>
-BREVOLTA_FFT_STAGES_ATTR void radix4Butterfly (T& r0, T& i0, T& r1, T& i1, T& r2, T& i2, T& r3, T& i3, T w1r,
-                                               T w1i, T w2r, T w2i) noexcept
+// One radix-4 step, the fusion of two radix-2 steps, on four butterflies at once.
+BREVOLTA_FFT_STAGES_ATTR void radix4Butterfly (Double4& r0, Double4& i0, Double4& r1, Double4& i1,
+                                               Double4& r2, Double4& i2, Double4& r3, Double4& i3,
+                                               Double4 w1r, Double4 w1i, Double4 w2r, Double4 w2i) noexcept
 {
-    const T b1r = w2r * r1 - w2i * i1;
-    const T b1i = w2r * i1 + w2i * r1;
-    const T b3r = w2r * r3 - w2i * i3;
-    const T b3i = w2r * i3 + w2i * r3;
+    const Double4 b1r = w2r * r1 - w2i * i1;
+    const Double4 b1i = w2r * i1 + w2i * r1;
+    const Double4 b3r = w2r * r3 - w2i * i3;
+    const Double4 b3i = w2r * i3 + w2i * r3;
 
-    const T a0r = r0 + b1r, a0i = i0 + b1i;
-    const T a1r = r0 - b1r, a1i = i0 - b1i;
-    const T a2r = r2 + b3r, a2i = i2 + b3i;
-    const T a3r = r2 - b3r, a3i = i2 - b3i;
+    const Double4 a0r = r0 + b1r, a0i = i0 + b1i;
+    const Double4 a1r = r0 - b1r, a1i = i0 - b1i;
+    const Double4 a2r = r2 + b3r, a2i = i2 + b3i;
+    const Double4 a3r = r2 - b3r, a3i = i2 - b3i;
 
-    const T c2r = w1r * a2r - w1i * a2i;
-    const T c2i = w1r * a2i + w1i * a2r;
-    const T c3r = w1r * a3r - w1i * a3i;
-    const T c3i = w1r * a3i + w1i * a3r;
+    const Double4 c2r = w1r * a2r - w1i * a2i;
+    const Double4 c2i = w1r * a2i + w1i * a2r;
+    const Double4 c3r = w1r * a3r - w1i * a3i;
+    const Double4 c3i = w1r * a3i + w1i * a3r;
 
     r0 = a0r + c2r;
     i0 = a0i + c2i;
@@ -111,36 +111,28 @@ BREVOLTA_FFT_STAGES_ATTR void radix4Stage (double* __restrict re, double* __rest
     const double* w2r = w + 2 * h;
     const double* w2i = w + 3 * h;
 
+    // h is a multiple of 4: these stages follow the first radix-4 pass.
     for (int s = 0; s < n; s += 4 * h)
     {
         double* r = re + s;
         double* i = im + s;
 
-        if (h % 4 == 0)
+        for (int j = 0; j < h; j += 4)
         {
-            for (int j = 0; j < h; j += 4)
-            {
-                Double4 r0 = load4 (r + j), i0 = load4 (i + j);
-                Double4 r1 = load4 (r + h + j), i1 = load4 (i + h + j);
-                Double4 r2 = load4 (r + 2 * h + j), i2 = load4 (i + 2 * h + j);
-                Double4 r3 = load4 (r + 3 * h + j), i3 = load4 (i + 3 * h + j);
-                radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, load4 (w1r + j), load4 (w1i + j),
-                                 load4 (w2r + j), load4 (w2i + j));
-                store4 (r + j, r0);
-                store4 (i + j, i0);
-                store4 (r + h + j, r1);
-                store4 (i + h + j, i1);
-                store4 (r + 2 * h + j, r2);
-                store4 (i + 2 * h + j, i2);
-                store4 (r + 3 * h + j, r3);
-                store4 (i + 3 * h + j, i3);
-            }
-        }
-        else
-        {
-            for (int j = 0; j < h; ++j)
-                radix4Butterfly (r[j], i[j], r[h + j], i[h + j], r[2 * h + j], i[2 * h + j], r[3 * h + j],
-                                 i[3 * h + j], w1r[j], w1i[j], w2r[j], w2i[j]);
+            Double4 r0 = load4 (r + j), i0 = load4 (i + j);
+            Double4 r1 = load4 (r + h + j), i1 = load4 (i + h + j);
+            Double4 r2 = load4 (r + 2 * h + j), i2 = load4 (i + 2 * h + j);
+            Double4 r3 = load4 (r + 3 * h + j), i3 = load4 (i + 3 * h + j);
+            radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, load4 (w1r + j), load4 (w1i + j),
+                             load4 (w2r + j), load4 (w2i + j));
+            store4 (r + j, r0);
+            store4 (i + j, i0);
+            store4 (r + h + j, r1);
+            store4 (i + h + j, i1);
+            store4 (r + 2 * h + j, r2);
+            store4 (i + 2 * h + j, i2);
+            store4 (r + 3 * h + j, r3);
+            store4 (i + 3 * h + j, i3);
         }
     }
 }
@@ -201,12 +193,6 @@ void runStagesBaseline (double* re, double* im, int n, const double* w) noexcept
 __attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w) noexcept
 {
     runStages (re, im, n, w);
-}
-
-bool cpuHasAvx2() noexcept
-{
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
-    return hasAvx2;
 }
 #endif
 } // namespace
@@ -279,7 +265,7 @@ void FftPlan::forward (double* re, double* im) const noexcept
         return;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2())
+    if (useAvx2())
     {
         runStagesAvx2 (re, im, size, twiddles);
         return;

@@ -2,6 +2,7 @@
 
 #include "BufferAlignment.h"
 #include "FftPlan.h"
+#include "InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,19 +117,13 @@ directValidAvx2 (const double* src, int numOutputs, const double* kernel, int ke
 {
     directValid (src, numOutputs, kernel, kernelLen, dst);
 }
-
-bool cpuHasAvx2() noexcept
-{
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") != 0;
-    return hasAvx2;
-}
 #endif
 
 void runDirectValid (const double* src, int numOutputs, const double* kernel, int kernelLen,
                      double* dst) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2())
+    if (ippstandin::useAvx2())
     {
         directValidAvx2 (src, numOutputs, kernel, kernelLen, dst);
         return;
@@ -444,7 +439,7 @@ __attribute__ ((target ("avx2"))) void multiplyAndInverseAvx2 (const RealFft& ff
 void forwardReal (const RealFft& fft, const double* input, int available, double* xr, double* xi) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2())
+    if (ippstandin::useAvx2())
         return forwardRealAvx2 (fft, input, available, xr, xi);
 #endif
     forwardRealBaseline (fft, input, available, xr, xi);
@@ -456,7 +451,7 @@ void multiplyAndInverse (const RealFft& fft, double* xr, double* xi, const doubl
                          double* yr, double* yi) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2())
+    if (ippstandin::useAvx2())
         return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi);
 #endif
     multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi);

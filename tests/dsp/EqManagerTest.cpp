@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -513,13 +514,87 @@ TEST_F (Engine, ChannelsOutsideThePreparedCountPassThroughUntouched)
     EXPECT_NE (block, signal);
 }
 
-TEST_F (Engine, AnEmptyBlockWritesNothing)
+TEST_F (Engine, AnEmptyBlockLeavesTheHistoryAsItWas)
 {
     prepare (128, 1);
+    TestDelegate otherDelegate;
+    EqManager withoutEmptyBlocks (&otherDelegate);
+    withoutEmptyBlocks.setSampleRate (48000);
+    withoutEmptyBlocks.prepare (128, 1);
+
+    auto first = dsptest::randomSignal (128, 8), second = dsptest::randomSignal (128, 9);
+    auto expectedFirst = first, expectedSecond = second;
+
+    engine.process (first, 0);
     std::vector<double> empty;
     engine.process (empty, 0);
     engine.process (nullptr, 0, 0);
-    EXPECT_TRUE (empty.empty());
+    engine.process (nullptr, 128, 0);
+    engine.process (second, 0);
+
+    withoutEmptyBlocks.process (expectedFirst, 0);
+    withoutEmptyBlocks.process (expectedSecond, 0);
+    EXPECT_EQ (second, expectedSecond);
+}
+
+TEST_F (Engine, AnyOrderOfRatesPreparesBlockLengthsAndChannelsStaysFiniteAndInBounds)
+{
+    // What hosts do: rates of 0, prepares with nothing or with another size at
+    // any time, blocks of any length up to twice the prepared size, unknown
+    // channels, garbage values. Out-of-bounds access shows under the sanitizer.
+    std::mt19937 generator (2024);
+    auto pick = [&generator]<typename T> (std::initializer_list<T> options)
+    {
+        const auto index = std::uniform_int_distribution<std::size_t> (0, options.size() - 1) (generator);
+        return options.begin()[index];
+    };
+    auto uniform = [&generator] (double low, double high)
+    { return std::uniform_real_distribution<double> (low, high) (generator); };
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    int preparedSize = 0, preparedChannels = 0;
+
+    for (int step = 0; step < 120; ++step)
+    {
+        SCOPED_TRACE (step);
+
+        if (step % 11 == 0)
+        {
+            preparedSize = pick ({0, 1, 37, 512, 8192});
+            preparedChannels = pick ({0, 1, 2});
+            engine.prepare (preparedSize, preparedChannels);
+        }
+
+        if (step % 17 == 5)
+            engine.setSampleRate (pick ({0, 1, 44100, 48000, 192000}));
+
+        const bool immediate = pick ({false, true});
+        engine.setDistance (pick ({uniform (0.0, 3000.0), nan}), immediate);
+        engine.setDistanceAttenuation (uniform (0.0, 12.0), immediate);
+        engine.setGain (pick ({uniform (0.0, 4.0), std::numeric_limits<double>::infinity()}), immediate);
+        engine.setTemperature (uniform (-20.0, 40.0), immediate);
+        engine.setHumidity (uniform (0.0, 100.0), immediate);
+
+        const int length =
+            std::uniform_int_distribution<int> (0, std::max (2 * preparedSize, 64)) (generator);
+
+        for (int channel = -1; channel <= preparedChannels; ++channel)
+        {
+            const auto input = dsptest::randomSignal (std::size_t (length), std::uint32_t (step));
+            auto block = input;
+            engine.process (block, channel);
+
+            if (channel < 0 || channel >= preparedChannels || preparedSize < 1)
+            {
+                ASSERT_EQ (block, input) << channel;
+            }
+
+            for (double x : block)
+                ASSERT_TRUE (std::isfinite (x)) << channel;
+        }
+
+        engine.advanceSmoothers (length);
+    }
 }
 
 TEST_F (Engine, NonFiniteValuesAreIgnoredAndTheAudioStaysFinite)
@@ -619,8 +694,7 @@ TEST_F (Engine, ResponseCurveFollowsTheAbsorptionAtTheDefaults)
     std::vector<double> curve (201);
     engine.getResponseCurve (curve, 201);
     EXPECT_NEAR (curve[0], -0.00029, 5e-6);
-    EXPECT_NEAR (curve[200], -12.287, 5e-4);
-    EXPECT_NEAR (std::pow (10.0, 1.0 + 3.0 * 200 / 201) * 2.0, 19324.34, 0.01);
+    EXPECT_NEAR (curve[200], -12.287, 5e-4); // at 19 324.34 Hz
 
     for (std::size_t i = 1; i < curve.size(); ++i)
         ASSERT_LT (curve[i], curve[i - 1]);

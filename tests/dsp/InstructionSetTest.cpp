@@ -1,0 +1,158 @@
+// The stand-in's inner loops run in a baseline build or, where the processor
+// offers it, an AVX2 build. Here both run on the same inputs in one program and
+// must agree bit for bit, tails and all.
+
+#include "DspTestHelpers.h"
+#include "EqManager.h"
+#include "Fft.h"
+#include "InstructionSet.h"
+#include "IppLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+class BothInstructionSets : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!ippstandin::processorHasAvx2())
+            GTEST_SKIP() << "this processor has no AVX2: there is only the baseline path";
+    }
+
+    void TearDown() override { ippstandin::forceBaselineInstructionSet (false); }
+
+    /** Calls run on the AVX2 path, then on the baseline path, and compares the
+        outputs bit for bit. run makes everything it uses itself, so that
+        nothing one path computed (a cached kernel spectrum) serves the other. */
+    static void expectIdentical (const std::function<std::vector<double>()>& run)
+    {
+        ippstandin::forceBaselineInstructionSet (false);
+        ASSERT_TRUE (ippstandin::useAvx2());
+        const auto wide = run();
+
+        ippstandin::forceBaselineInstructionSet (true);
+        ASSERT_FALSE (ippstandin::useAvx2());
+        const auto baseline = run();
+
+        ASSERT_EQ (wide.size(), baseline.size());
+        ASSERT_FALSE (wide.empty());
+        EXPECT_EQ (std::memcmp (wide.data(), baseline.data(), sizeof (double) * wide.size()), 0);
+    }
+};
+
+TEST_F (BothInstructionSets, ValidConvolutionGivesIdenticalOutputsForEveryAlgorithmAndTail)
+{
+    // Direct form in groups of 32, 8 and single outputs, and overlap-save with
+    // each transform size, with short last segments.
+    for (int numOutputs : {1, 7, 8, 9, 39, 40, 41, 106, 107, 300, 513, 1026, 1027, 1537, 2052, 3075, 5001})
+    {
+        SCOPED_TRACE (numOutputs);
+        const int srcLen = numOutputs + 511;
+        const auto src = dsptest::randomSignal (std::size_t (srcLen), std::uint32_t (numOutputs));
+        const auto kernelA = dsptest::randomKernel (1);
+        const auto kernelB = dsptest::randomKernel (2);
+
+        expectIdentical (
+            [&]
+            {
+                int bytes = 0;
+                EXPECT_EQ (brevoltaConvolveValidGetBufferSize (srcLen, 512, &bytes), ippStsNoErr);
+                std::unique_ptr<Ipp8u, IppFree> buffer (ippsMalloc_8u (bytes));
+                EXPECT_EQ (brevoltaConvolveValidInit (srcLen, 512, buffer.get()), ippStsNoErr);
+
+                std::vector<double> out (2 * std::size_t (numOutputs));
+                const double* kernels[] = {kernelA.data(), kernelB.data()};
+                double* outputs[] = {out.data(), out.data() + numOutputs};
+                EXPECT_EQ (
+                    brevoltaConvolveValid_64f (src.data(), srcLen, kernels, 2, 512, outputs, buffer.get()),
+                    ippStsNoErr);
+                return out;
+            });
+    }
+}
+
+TEST_F (BothInstructionSets, TheTransformGivesIdenticalSpectraAtEverySize)
+{
+    for (int n = 1; n <= 4096; n *= 2)
+    {
+        SCOPED_TRACE (n);
+        const auto values = dsptest::randomSignal (2 * std::size_t (n), std::uint32_t (n));
+
+        expectIdentical (
+            [&]
+            {
+                Fft fft;
+                fft.prepare (n);
+                const auto size = std::size_t (n);
+                std::vector<std::complex<double>> in (size), inverse (size), forward (size);
+
+                for (std::size_t i = 0; i < size; ++i)
+                    in[i] = {values[2 * i], values[2 * i + 1]};
+
+                EXPECT_TRUE (fft.inverse (in.data(), inverse.data()));
+                EXPECT_TRUE (fft.forward (in.data(), forward.data()));
+
+                std::vector<double> out;
+
+                for (const auto& bins : {inverse, forward})
+                    for (const auto& bin : bins)
+                        out.insert (out.end(), {bin.real(), bin.imag()});
+
+                return out;
+            });
+    }
+}
+
+TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
+{
+    class Air : public EqManagerDelegate
+    {
+    public:
+        double getDistance() const override { return 27.4320000001; }
+        double getTemperature() const override { return 14.0; }
+        double getHumidity() const override { return 74.0; }
+        double getAmount() const override { return 1.0; }
+    };
+
+    // Block lengths that take the direct form and each transform size; 5000 is
+    // longer than prepared and goes in pieces.
+    const int lengths[] = {64, 1, 100, 4096, 333, 2048, 37, 5000, 512};
+
+    expectIdentical (
+        [&]
+        {
+            Air air;
+            EqManager engine (&air);
+            engine.setSampleRate (48000);
+            engine.prepare (4096, 2);
+            std::vector<double> all;
+            std::uint32_t seed = 0;
+
+            for (int block = 0; block < 18; ++block)
+            {
+                const int n = lengths[block % 9];
+                engine.setDistance (block < 9 ? 150.0 : 2.0, false);
+                engine.setGain (block % 3 == 0 ? 0.5 : 1.5, false);
+
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    auto signal = dsptest::randomSignal (std::size_t (n), seed++);
+                    engine.process (signal, channel);
+                    all.insert (all.end(), signal.begin(), signal.end());
+                }
+
+                engine.advanceSmoothers (n);
+            }
+
+            return all;
+        });
+}
+} // namespace
