@@ -423,8 +423,7 @@ double QvBrevoltaAudioProcessor::readAndResetPeak (int outputChannel) noexcept
 
 void QvBrevoltaAudioProcessor::getResponseCurve (std::vector<double>& out, int count) const
 {
-    const auto available = (int)std::min (out.size(), (size_t)std::numeric_limits<int>::max());
-    engine.getResponseCurve (out, juce::jlimit (0, available, count));
+    engine.getResponseCurve (out, count);
 }
 
 //==============================================================================

@@ -100,8 +100,8 @@ public:
         a channel outside 0 to 15. */
     double readAndResetPeak (int outputChannel) noexcept;
 
-    /** Fills the first count entries of out with the response curve in dB;
-        never writes past out's end. */
+    /** Fills the first count entries of out with the count-point response
+        curve in dB; entries past out's end are left out, never written. */
     void getResponseCurve (std::vector<double>& out, int count) const;
     using juce::AudioProcessor::getResponseCurve;
 
@@ -178,6 +178,8 @@ public:
     std::atomic<double> normalisedGain{0.0};
 
     std::atomic<int> isMetric{0};
+    // How the settings file is stored. Its place is settingsFile's: under a
+    // folder given to the constructor, these options' default file is not it.
     juce::PropertiesFile::Options settingsOptions;
 
 private:

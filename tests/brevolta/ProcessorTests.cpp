@@ -358,11 +358,11 @@ TEST_F (ProcessorTest, TheResponseCurveNeverWritesPastItsVector)
     EXPECT_NEAR (full[0], -0.00029, 0.00002);
     EXPECT_NEAR (full[200], -12.287, 0.01);
 
-    // Room for 5 points: a 5-point curve, nothing written beyond.
+    // Room for 5 points: the first 5 points of the 201-point curve, nothing
+    // written beyond.
     std::vector<double> five (5);
     processor->getResponseCurve (five, 201);
-    std::vector<double> expected (5);
-    processor->getResponseCurve (expected, 5);
+    const std::vector<double> expected (full.begin(), full.begin() + 5);
     EXPECT_EQ (five, expected);
 
     std::vector<double> none;

@@ -509,12 +509,11 @@ TEST (HostedBrevolta, GarbageStateIsIgnoredWithoutACrash)
          false},
     };
 
-    // JUCE's XML reader takes a document cut inside its element as the
-    // attributes read so far, so a cut chunk may still apply some values.
+    // A chunk cut anywhere before the end of its element changes nothing,
+    // although JUCE's XML reader would hand back the attributes read so far.
     for (size_t length = chunkStart; length < good.getSize(); length += 5)
         damages.push_back ({"cut to " + std::to_string (length) + " bytes",
-                            [length] (juce::MemoryBlock& b) { b.setSize (length); },
-                            length < chunkStart + 8 + 40});
+                            [length] (juce::MemoryBlock& b) { b.setSize (length); }, length < xmlEnd});
 
     for (const auto& damage : damages)
     {
