@@ -1,32 +1,17 @@
 #include "ProcessorTestSupport.h"
 
-#include <cmath>
+#include "GuiTestSupport.h"
 
-namespace juce
-{
-// JUCE's own message pump for Linux plug-in hosts uses this; the test binary
-// has no modal loops to pump with.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <cmath>
 
 void pumpMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    GuiTest::runMessageLoop (milliseconds);
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
-
-    while (!done() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-
-    return done();
+    return GuiTest::runMessageLoopUntil (done, timeoutMilliseconds);
 }
 
 void processInBlocks (QvBrevoltaAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
