@@ -1,0 +1,95 @@
+#pragma once
+
+#include "QvKnobDelegate.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+/** The editor's rotary knob: one normalised value, drawn as a faint ridge
+    texture that turns with the value and a coloured pointer dot that travels
+    round the dial. The dial, its arc and its caption belong to the editor's
+    background picture; the knob paints only what moves over them.
+
+    Two looks share the class: the large one (scale exactly 1.0, drawn into
+    151 x 151) and the small one (any other scale, drawn into 70 x 70). Both
+    are drawn from the top-left corner at their fixed size, whatever the
+    bounds.
+
+    Input: a drag moves the value by 1/200 per pixel (1/4000 with Shift or
+    Ctrl), right and up raising it; a wheel step by deltaY / 10 (deltaY / 200
+    with Shift or Ctrl); an Alt-click or a double-click asks the delegate to
+    reset. Every gesture lies between dragStarted and dragEnded; a run of
+    wheel steps or resets stays open until 100 ms pass without another.
+
+    Message thread only.
+*/
+class QvKnob : public juce::Component, public juce::Timer
+{
+public:
+    /** How applyRange keeps the value in range. */
+    enum class RangeMode : std::int64_t
+    {
+        clamp = 0,      // kept within 0 to 1
+        lowerBound = 1, // kept at or above 0
+        wrap = 2        // wrapped to its fractional part; the angle makes a full turn
+    };
+
+    QvKnob();
+
+    void setDelegate (QvKnobDelegate* newDelegate);
+
+    /** Exactly 1.0 selects the large look, anything else the small one. */
+    void setScale (double newScale);
+
+    /** Sets the value and keeps it in range; reports nothing. */
+    void setValue (double newValue);
+    double getValue() const { return value; }
+
+    /** Applies the range mode to the value. */
+    void applyRange();
+
+    /** The editor keeps the defaults of these three (clamp, pointer colour 1,
+        pointer shown). */
+    void setRangeMode (RangeMode newMode);
+    RangeMode getRangeMode() const { return rangeMode; }
+
+    /** 1 draws the pointer in its own colour in both looks; 3 draws the small
+        look's red pointer. Any other index draws nothing. */
+    void setColourIndex (std::int64_t newIndex);
+    void setShowPointer (bool shouldShow);
+
+    /** The pointer's angle for a value, in radians clockwise from straight
+        up: +-118.8 degrees over 0 to 1, or a full turn in wrap mode. */
+    static double angleFor (double value, RangeMode mode);
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void timerCallback() override;
+
+private:
+    double lastX = 0.0; // screen position of the last press or drag, whole pixels
+    double lastY = 0.0;
+    double value = 0.4;
+    double scale = 1.0;
+    bool showPointer = true;
+    bool dragging = false;
+    RangeMode rangeMode = RangeMode::clamp;
+    std::int64_t colour = 1;
+    QvKnobDelegate* delegate = nullptr;
+
+    void paintLarge (juce::Graphics& g, double angle);
+    void paintSmall (juce::Graphics& g, double angle);
+
+    /** A wheel step or reset opens a timed run, or extends the open one:
+        dragStarted only when none is open. */
+    void beginOrContinueTimedRun();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvKnob)
+};
