@@ -20,7 +20,9 @@ constexpr auto arcHalfAngle = 2.0f * pi / 3.0f;
     switch's thumb positions. */
 namespace Layout
 {
-const Rect display{5.0f, 38.5f, 720.0f, 232.5f};
+// The panel component covers x 5 to 725; the glass runs on to 745 so that it
+// sits in the face with even margins.
+const Rect display{5.0f, 38.5f, 740.0f, 232.5f};
 const Rect plot{25.0f, 110.0f, 590.0f, 140.0f};
 const Rect meter{673.0f, 61.0f, 48.0f, 126.0f};
 
