@@ -1,0 +1,3 @@
+#include "HelpButton.h"
+
+HelpButton::HelpButton() = default;
