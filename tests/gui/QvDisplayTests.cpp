@@ -296,7 +296,7 @@ TEST_F (PanelInAWindow, WithTheNoticeTheZoneShowsAHandAndOpensThePurchasesPage)
     mouse.click ({400.0f, 10.0f}, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     ASSERT_EQ (opened.size(), 2u);
     EXPECT_EQ (opened[0].toString (true), "https://" + MakerSite::getDomain() + "/mypurchases");
-    EXPECT_EQ (opened[1], MakerSite::getPurchasesUrl());
+    EXPECT_EQ (opened[1].toString (true), MakerSite::getPurchasesUrl().toString (true));
 }
 
 TEST_F (PanelInAWindow, TheZoneWorksWhileTheLineIsBlank)
