@@ -54,10 +54,10 @@ DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> t
 
 DesktopWindow::~DesktopWindow()
 {
+    // No message loop runs here: a test that closes a window right after an
+    // event must not see timers fire in between.
     if (content.isOnDesktop())
         content.removeFromDesktop();
-
-    runMessageLoop (10);
 }
 
 juce::ComponentPeer& DesktopWindow::getPeer() const
