@@ -1,0 +1,162 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QvBrevoltaAudioProcessor;
+
+/** Lets the owner of an update check stop it while its request is still in
+    flight, from another thread, without waiting for the network.
+
+    The editor and the check's thread share one (std::shared_ptr). cancel()
+    wakes the check's request at once, whether it waits for a connection,
+    for a silent server or between the bytes of a slow one; the check then
+    ends as failed. Cancelling before the request has started makes the
+    check end without a request. Any thread; cancel() never blocks on the
+    network and may be called any number of times.
+*/
+class UpdateCheckCancellation
+{
+public:
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    friend class UpdateChecker;
+
+    /** The request in flight hands over how to wake it; false when the
+        check has been cancelled already. */
+    bool attach (std::function<void()> wakeRequest);
+    void detach();
+
+    mutable std::mutex lock;
+    bool cancelled = false;
+    std::function<void()> wake;
+};
+
+//==============================================================================
+/** Asks the maker's web site once, in the background, whether a newer version
+    of the plug-in exists, and leaves the answer in the processor's two update
+    flags.
+
+    It fetches a small XML version document, reads the version it names and
+    compares that with the running version. Only run() writes the flags, once,
+    at its end, through the processor's setUpdateCheckResult: a failed or
+    cancelled check sets them as "done, no update".
+
+    The request: GET with no extra headers, at most 5000 ms for each
+    connection, at most 5 redirects followed, the HTTP status not looked at
+    (any body that arrives is used), at most 64 KiB of body (more fails the
+    check) and at most 15 s for the whole request, redirects included. It is
+    made through libcurl, the library that JUCE's own URL stream uses here,
+    driven so that a cancellation wakes it at once: JUCE's stream notices a
+    cancel only when its wait on the socket times out, up to a second later
+    with a silent server, and an editor that closes must not hold the host up
+    that long. An empty address fails at once without a request.
+
+    Use from the editor (message thread):
+    @code
+    // members
+    std::shared_ptr<UpdateCheckCancellation> updateCancellation = std::make_shared<UpdateCheckCancellation>();
+    std::unique_ptr<std::thread> updateThread;
+
+    // constructor: null when no thread could be started
+    if (! processor.isUpdateCheckDone())
+        updateThread.reset (startUpdateCheck (MakerSite::getVersionDocumentAddress(), "quorvane_brevolta",
+                                              "1.0.2", &processor, updateCancellation));
+
+    // destructor: returns within a moment even while the server is silent
+    if (updateThread != nullptr)
+    {
+        updateCancellation->cancel();
+        updateThread->join();
+        updateThread.reset();
+    }
+    @endcode
+*/
+class UpdateChecker
+{
+public:
+    /** The longest a whole request may take before the check fails. */
+    static constexpr int requestDeadlineMilliseconds = 15000;
+    static constexpr int connectionTimeoutMilliseconds = 5000;
+    static constexpr int maxRedirects = 5;
+    /** The largest version document read; a longer body fails the check. */
+    static constexpr size_t maxDocumentBytes = 64 * 1024;
+
+    /** A null cancellation gives the check one of its own that nobody else
+        holds. */
+    UpdateChecker (juce::String url, juce::String productKey, juce::String currentVersion,
+                   QvBrevoltaAudioProcessor* processor,
+                   std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
+
+    /** Fetches and compares, then sets the processor's flags: available when
+        the document names a version above currentVersion, done always. */
+    void run();
+
+    /** One request and its evaluation; fills version and downloadUrl only on
+        success. Returns 0 on success; -1 when there is no response (no
+        server, refused, timed out, cancelled, more than maxDocumentBytes,
+        empty address) or it is not an XML document (one with a DTD is not
+        taken: JUCE's parser would expand its entities without bound); -2 when the root element
+        is not named productKey (compared with case); -3 when the root has no
+        child "version"; -4 when it has no child "download_url" (child names
+        compared without case). */
+    int fetchVersionInfo (juce::String url, juce::String productKey, juce::String& version,
+                          juce::String& downloadUrl);
+
+    /** Tests only: a shorter bound on the whole request. */
+    void setRequestDeadline (int milliseconds) noexcept { requestDeadline = juce::jmax (1, milliseconds); }
+
+    const juce::String url;
+    const juce::String productKey;
+    const juce::String currentVersion;
+    QvBrevoltaAudioProcessor* const processor;
+
+private:
+    /** The body of the response at the address, or false when none arrived
+        within the bounds. */
+    bool download (const juce::String& address, juce::MemoryBlock& body);
+
+    std::shared_ptr<UpdateCheckCancellation> cancellation;
+    int requestDeadline = requestDeadlineMilliseconds;
+
+    JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
+};
+
+/** Splits a version text at every "." (empty parts count). With fewer than
+    three parts all three numbers are -1; otherwise each of the first three
+    parts is read as a decimal number (leading blanks skipped, 0 when there
+    is none) and cut towards zero to an integer; later parts are ignored. */
+void parseVersion (juce::String text, int& major, int& minor, int& patch);
+
+/** True when version a is lower than version b, comparing major, minor and
+    patch in turn as signed numbers. */
+bool isVersionOlder (juce::String a, juce::String b);
+
+/** Starts a check on a thread of its own and returns that thread at once;
+    the caller owns it and must join it before deleting it (cancel first to
+    make the join prompt). The worker belongs to the thread and goes when the
+    check ends.
+
+    Returns nullptr when the system cannot start a thread: no check runs and
+    the processor's flags stay as they were, so a later editor may try again.
+*/
+std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
+                               QvBrevoltaAudioProcessor* processor,
+                               std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
+
+/** Tests only: while one lives, startUpdateCheck cannot start its thread, as
+    when the system has none to give (std::system_error). */
+class ScopedUpdateThreadStartFailure
+{
+public:
+    ScopedUpdateThreadStartFailure();
+    ~ScopedUpdateThreadStartFailure();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedUpdateThreadStartFailure)
+};

@@ -1,0 +1,469 @@
+// The update check against a version document served on this machine's
+// loopback address: what each document yields, how versions compare, the
+// processor's flags after a check, and a check that must end at once when the
+// editor closes over a server that does not answer. Nothing here asks any
+// address but 127.0.0.1.
+
+#include "LoopbackHttpServer.h"
+#include "QvBrevoltaAudioProcessor.h"
+#include "UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const juce::String documentPath = "/version/quorvane_brevolta.xml";
+const juce::String productKey = "quorvane_brevolta";
+const juce::String currentVersion = "1.0.2";
+const juce::String downloadAddress = "https://quorvane.invalid/download/brevolta";
+
+using Response = LoopbackHttpServer::Response;
+using Clock = std::chrono::steady_clock;
+
+juce::String makeDocument (const juce::String& version)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvane_brevolta>\n  <version>" + version +
+           "</version>\n  <download_url>" + downloadAddress + "</download_url>\n</quorvane_brevolta>\n";
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
+
+    while (!condition())
+    {
+        if (Clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+class UpdateCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (server.isListening()); }
+
+    /** fetchVersionInfo on the document path, with the outputs preset so that
+        a failure shows whether it touched them. */
+    int fetch (const juce::String& address, juce::String& version, juce::String& downloadUrl)
+    {
+        version = "untouched";
+        downloadUrl = "untouched";
+        UpdateChecker checker (address, productKey, currentVersion, nullptr);
+        return checker.fetchVersionInfo (address, productKey, version, downloadUrl);
+    }
+
+    int fetchDocument (juce::String& version, juce::String& downloadUrl)
+    {
+        return fetch (server.getUrl (documentPath), version, downloadUrl);
+    }
+
+    LoopbackHttpServer server;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (UpdateCheckTest, EachKindOfDocumentGivesItsResult)
+{
+    const juce::String newerButNoDownload =
+        "<quorvane_brevolta><version>9.9.9</version><download>x</download></quorvane_brevolta>";
+
+    const struct
+    {
+        const char* name;
+        Response response;
+        int result;
+        juce::String version;
+    } cases[] = {
+        {"a complete document", Response::ok (makeDocument ("1.0.3")), 0, "1.0.3"},
+        {"child names in other cases",
+         Response::ok ("<quorvane_brevolta><VERSION>1.0.3</VERSION><Download_URL>" + downloadAddress +
+                       "</Download_URL></quorvane_brevolta>"),
+         0, "1.0.3"},
+        {"blanks and line breaks around the version", Response::ok (makeDocument ("\n    1.0.3\n  ")), 0,
+         "\n    1.0.3\n  "},
+        {"a document under an error status", Response::withStatus (500, makeDocument ("1.0.3")), 0, "1.0.3"},
+        {"plain text", Response::ok ("404 page not found"), -1, "untouched"},
+        {"an HTML page that is no XML",
+         Response::withStatus (404, "<html><body><p>Not found<br></body></html>"), -1, "untouched"},
+        {"an HTML page with a doctype",
+         Response::withStatus (404, "<!DOCTYPE html>\n<html><body>Not found</body></html>"), -1, "untouched"},
+        {"an empty body", Response::ok (""), -1, "untouched"},
+        {"a document whose DTD declares an entity that refers to itself",
+         Response::ok (
+             "<!DOCTYPE quorvane_brevolta [<!ENTITY loop \"1&loop;\">]><quorvane_brevolta><version>&loop;"
+             "</version><download_url>x</download_url></quorvane_brevolta>"),
+         -1, "untouched"},
+        {"the root name in capitals",
+         Response::ok ("<QUORVANE_BREVOLTA><version>1.0.3</version><download_url>x</download_url>"
+                       "</QUORVANE_BREVOLTA>"),
+         -2, "untouched"},
+        {"another product's document",
+         Response::ok (
+             "<quorvane_other><version>1.0.3</version><download_url>x</download_url></quorvane_other>"),
+         -2, "untouched"},
+        {"no version", Response::ok ("<quorvane_brevolta><download_url>x</download_url></quorvane_brevolta>"),
+         -3, "untouched"},
+        {"a version only below another child",
+         Response::ok ("<quorvane_brevolta><latest><version>1.0.3</version></latest><download_url>x"
+                       "</download_url></quorvane_brevolta>"),
+         -3, "untouched"},
+        {"a newer version but no download address", Response::ok (newerButNoDownload), -4, "untouched"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.serve (documentPath, c.response);
+
+        juce::String version, downloadUrl;
+        EXPECT_EQ (fetchDocument (version, downloadUrl), c.result);
+        EXPECT_EQ (version, c.version);
+        EXPECT_EQ (downloadUrl, c.result == 0 ? downloadAddress : juce::String ("untouched"));
+    }
+}
+
+TEST_F (UpdateCheckTest, NoServerAndAnEmptyAddressBothGiveMinusOne)
+{
+    juce::String closedAddress;
+    {
+        LoopbackHttpServer gone;
+        closedAddress = gone.getUrl (documentPath);
+    }
+
+    juce::String version, downloadUrl;
+    EXPECT_EQ (fetch (closedAddress, version, downloadUrl), -1);
+    EXPECT_EQ (fetch ({}, version, downloadUrl), -1);
+    EXPECT_EQ (version, "untouched");
+}
+
+TEST_F (UpdateCheckTest, RedirectsAreFollowedUpToFive)
+{
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+
+    // /hop1 -> /hop2 -> ... -> /hopN -> the document; /hop1 is absolute, the rest are paths.
+    const auto chainOf = [this] (const juce::String& prefix, int redirects)
+    {
+        for (int i = 1; i <= redirects; ++i)
+        {
+            const auto next = i == redirects ? documentPath : prefix + juce::String (i + 1);
+            server.serve (prefix + juce::String (i),
+                          Response::redirect (i == 1 ? server.getUrl (next) : next));
+        }
+
+        return server.getUrl (prefix + "1");
+    };
+
+    juce::String version, downloadUrl;
+    EXPECT_EQ (fetch (chainOf ("/five", 5), version, downloadUrl), 0);
+    EXPECT_EQ (version, "1.0.3");
+    EXPECT_EQ (server.getRequestedPaths(),
+               juce::StringArray ("/five1", "/five2", "/five3", "/five4", "/five5", documentPath));
+
+    const auto requestsBefore = server.getNumRequests();
+    EXPECT_EQ (fetch (chainOf ("/six", 6), version, downloadUrl), -1);
+
+    auto requested = server.getRequestedPaths();
+    requested.removeRange (0, requestsBefore);
+    EXPECT_EQ (requested, juce::StringArray ("/six1", "/six2", "/six3", "/six4", "/six5", "/six6"));
+}
+
+TEST_F (UpdateCheckTest, ADocumentOfSixtyFourKibibytesIsReadAndALongerOneIsNot)
+{
+    const auto document = makeDocument ("1.0.3");
+    const auto padded = [&] (size_t size)
+    { return document + juce::String::repeatedString (" ", (int)(size - (size_t)document.length())); };
+
+    juce::String version, downloadUrl;
+
+    server.serve (documentPath, Response::ok (padded (UpdateChecker::maxDocumentBytes)));
+    EXPECT_EQ (fetchDocument (version, downloadUrl), 0);
+
+    server.serve (documentPath, Response::ok (padded (UpdateChecker::maxDocumentBytes + 1)));
+    EXPECT_EQ (fetchDocument (version, downloadUrl), -1);
+
+    server.serve (documentPath, Response::ok (padded (4 * 1024 * 1024)));
+    EXPECT_EQ (fetchDocument (version, downloadUrl), -1);
+}
+
+//==============================================================================
+TEST (VersionTest, PartsAreReadAsNumbersUpToTheThird)
+{
+    const struct
+    {
+        const char* text;
+        int major, minor, patch;
+    } cases[] = {
+        {"1.0.3", 1, 0, 3},
+        {"1.0.10", 1, 0, 10},
+        {"1.0.3.7", 1, 0, 3},
+        {"1.0.3-beta", 1, 0, 3},
+        {"v1.0.3", 0, 0, 3},
+        {"\n    1.0.3\n  ", 1, 0, 3},
+        {" 1. 2 . 3", 1, 2, 3},
+        {"1..3", 1, 0, 3},
+        {"..", 0, 0, 0},
+        {"-1.2.3", -1, 2, 3},
+        {"99999999999.0.0", 2147483647, 0, 0},
+        {"2.0", -1, -1, -1},
+        {"2", -1, -1, -1},
+        {"", -1, -1, -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.text + "\"");
+        int major = 99, minor = 99, patch = 99;
+        parseVersion (c.text, major, minor, patch);
+        EXPECT_EQ (major, c.major);
+        EXPECT_EQ (minor, c.minor);
+        EXPECT_EQ (patch, c.patch);
+    }
+}
+
+TEST (VersionTest, OnlyAHigherVersionWithThreePartsIsNewer)
+{
+    const struct
+    {
+        const char* published;
+        bool newer;
+    } cases[] = {
+        {"1.0.3", true},          {"1.0.10", true}, // per part, not as text
+        {"1.1.0", true},          {"2.0.0", true},  {"1.0.3.7", true}, {"1.0.3-beta", true},
+        {"2.0", false},           {"2", false},     {"v1.0.3", false}, {"1.0.2", false},
+        {"1.0.2.9", false},       {"1.0.1", false}, {"0.9.9", false},  {"0.99.99", false},
+        {"not a version", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.published);
+        EXPECT_EQ (isVersionOlder (currentVersion, c.published), c.newer);
+    }
+
+    EXPECT_TRUE (isVersionOlder ("1.0", "0.0.0")) << "a malformed version reads as -1.-1.-1";
+    EXPECT_FALSE (isVersionOlder ("1.9.9", "1.9.9"));
+}
+
+//==============================================================================
+TEST_F (UpdateCheckTest, RunSetsDoneAlwaysAndAvailableOnlyForANewerVersion)
+{
+    const struct
+    {
+        const char* name;
+        Response response;
+        bool available;
+    } cases[] = {
+        {"newer", Response::ok (makeDocument ("1.0.3")), true},
+        {"newer by its third part", Response::ok (makeDocument ("1.0.10")), true},
+        {"newer, with line breaks", Response::ok (makeDocument ("\n 1.0.3 \n")), true},
+        {"equal", Response::ok (makeDocument ("1.0.2")), false},
+        {"older", Response::ok (makeDocument ("0.9.9")), false},
+        {"two parts", Response::ok (makeDocument ("2.0")), false},
+        {"newer but no download address",
+         Response::ok ("<quorvane_brevolta><version>1.0.3</version></quorvane_brevolta>"), false},
+        {"an error page", Response::withStatus (404, "Not found"), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.serve (documentPath, c.response);
+
+        QvBrevoltaAudioProcessor processor;
+        UpdateChecker (server.getUrl (documentPath), productKey, currentVersion, &processor).run();
+
+        EXPECT_TRUE (processor.isUpdateCheckDone());
+        EXPECT_EQ (processor.isUpdateAvailable(), c.available);
+    }
+}
+
+TEST_F (UpdateCheckTest, AnEmptyAddressEndsTheCheckAtOnceAsFailed)
+{
+    QvBrevoltaAudioProcessor processor;
+    std::unique_ptr<std::thread> thread (startUpdateCheck ({}, productKey, currentVersion, &processor));
+    ASSERT_NE (thread, nullptr);
+    thread->join();
+
+    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_FALSE (processor.isUpdateAvailable());
+}
+
+TEST_F (UpdateCheckTest, AStartedCheckSetsTheFlagsWhenItsThreadEnds)
+{
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    QvBrevoltaAudioProcessor processor;
+
+    std::unique_ptr<std::thread> thread (
+        startUpdateCheck (server.getUrl (documentPath), productKey, currentVersion, &processor));
+    ASSERT_NE (thread, nullptr);
+    thread->join();
+
+    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_TRUE (processor.isUpdateAvailable());
+    EXPECT_EQ (server.getRequestedPaths(), juce::StringArray (documentPath));
+}
+
+//==============================================================================
+// What the editor does when it closes: cancel, join, delete. The join must
+// not wait for the server; the limits below only catch a join that waits
+// for a time-out (a second and more), they measure no speed.
+TEST_F (UpdateCheckTest, ACancelledCheckOverASlowServerEndsAsFailedAndDropsTheConnection)
+{
+    const struct
+    {
+        const char* name;
+        Response response;
+    } cases[] = {
+        {"a silent server", Response::silent()},
+        {"a trickling server", Response::trickle (20)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.serve (documentPath, c.response);
+        const auto requestsBefore = server.getNumRequests();
+
+        QvBrevoltaAudioProcessor processor;
+        auto cancellation = std::make_shared<UpdateCheckCancellation>();
+        std::unique_ptr<std::thread> thread (startUpdateCheck (server.getUrl (documentPath), productKey,
+                                                               currentVersion, &processor, cancellation));
+        ASSERT_NE (thread, nullptr);
+
+        ASSERT_TRUE (waitUntil ([&] { return server.getNumRequests() > requestsBefore; }, 5000));
+        std::this_thread::sleep_for (std::chrono::milliseconds (150)); // well into the wait for the body
+        EXPECT_FALSE (processor.isUpdateCheckDone());
+
+        const auto start = Clock::now();
+        cancellation->cancel();
+        thread->join();
+        const auto joinMilliseconds = millisecondsSince (start);
+        thread.reset();
+
+        EXPECT_LT (joinMilliseconds, 2000.0);
+        EXPECT_TRUE (processor.isUpdateCheckDone());
+        EXPECT_FALSE (processor.isUpdateAvailable());
+        EXPECT_TRUE (waitUntil ([&] { return server.getNumOpenConnections() == 0; }, 2000))
+            << "the request's connection stayed open";
+    }
+}
+
+TEST_F (UpdateCheckTest, ACheckCancelledBeforeItsRequestSendsNone)
+{
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    QvBrevoltaAudioProcessor processor;
+    auto cancellation = std::make_shared<UpdateCheckCancellation>();
+    cancellation->cancel();
+
+    std::unique_ptr<std::thread> thread (startUpdateCheck (server.getUrl (documentPath), productKey,
+                                                           currentVersion, &processor, cancellation));
+    ASSERT_NE (thread, nullptr);
+    thread->join();
+
+    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_FALSE (processor.isUpdateAvailable());
+    EXPECT_EQ (server.getNumRequests(), 0);
+}
+
+TEST_F (UpdateCheckTest, TheWholeRequestHasADeadlineEvenWhileBytesKeepComing)
+{
+    // Faster than the low-speed limit of 100 bytes a second, so only the
+    // deadline can end the trickle.
+    const struct
+    {
+        const char* name;
+        Response response;
+    } cases[] = {
+        {"a silent server", Response::silent()},
+        {"a trickling server", Response::trickle (4)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.serve (documentPath, c.response);
+
+        QvBrevoltaAudioProcessor processor;
+        UpdateChecker checker (server.getUrl (documentPath), productKey, currentVersion, &processor);
+        checker.setRequestDeadline (300);
+
+        const auto start = Clock::now();
+        checker.run();
+
+        // The low-speed limit and the connection time-out would take 5 s.
+        EXPECT_LT (millisecondsSince (start), 4000.0);
+        EXPECT_TRUE (processor.isUpdateCheckDone());
+        EXPECT_FALSE (processor.isUpdateAvailable());
+    }
+}
+
+TEST_F (UpdateCheckTest, ACheckWhoseThreadCannotStartRunsNotAndLeavesTheFlags)
+{
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    QvBrevoltaAudioProcessor processor;
+
+    {
+        const ScopedUpdateThreadStartFailure noThreads;
+        EXPECT_EQ (startUpdateCheck (server.getUrl (documentPath), productKey, currentVersion, &processor),
+                   nullptr);
+    }
+
+    EXPECT_FALSE (processor.isUpdateCheckDone());
+    EXPECT_FALSE (processor.isUpdateAvailable());
+    EXPECT_EQ (server.getNumRequests(), 0);
+
+    // A later editor can still check.
+    std::unique_ptr<std::thread> thread (
+        startUpdateCheck (server.getUrl (documentPath), productKey, currentVersion, &processor));
+    ASSERT_NE (thread, nullptr);
+    thread->join();
+    EXPECT_TRUE (processor.isUpdateAvailable());
+}
+
+TEST_F (UpdateCheckTest, ALoopbackAddressIsNeverAskedThroughAProxy)
+{
+    // A proxy on another loopback address where nothing listens: asked
+    // through it, the request would fail (and still not leave the machine).
+    const char* const variables[] = {"http_proxy", "https_proxy", "all_proxy", "ALL_PROXY"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+
+    for (const auto* name : variables)
+    {
+        const auto* value = std::getenv (name);
+        saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+        ::setenv (name, "http://127.0.0.2:9", 1);
+    }
+
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    juce::String version, downloadUrl;
+    const auto result = fetchDocument (version, downloadUrl);
+
+    for (const auto& [name, value] : saved)
+    {
+        if (value.has_value())
+            ::setenv (name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    EXPECT_EQ (result, 0);
+    EXPECT_EQ (server.getNumRequests(), 1);
+}
