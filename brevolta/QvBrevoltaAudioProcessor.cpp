@@ -1,5 +1,7 @@
 #include "QvBrevoltaAudioProcessor.h"
 
+#include "QvBrevoltaAudioProcessorEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -253,12 +255,14 @@ bool QvBrevoltaAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* QvBrevoltaAudioProcessor::createEditor()
 {
-    return nullptr;
+    auto* editor = new QvBrevoltaAudioProcessorEditor (*this);
+    editor->applyUnits (isMetric != 0);
+    return editor;
 }
 
 bool QvBrevoltaAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 int QvBrevoltaAudioProcessor::getNumPrograms()

@@ -67,7 +67,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
-    /** No editor yet: it comes with the editor work. */
+    /** The plug-in's editor, showing the current units choice. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -1,5 +1,6 @@
 #include "HostCommandLine.h"
 
+#include "HostedEditorWindow.h"
 #include "HostedPlugin.h"
 #include "TestSignal.h"
 #include "WavFile.h"
@@ -23,6 +24,8 @@ struct Options
     double testSignalRateHz = 48000.0;
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;
+    bool showEditor = false;
+    std::optional<juce::File> editorScreenshot;
 };
 
 juce::File fileFromArgument (const juce::String& path)
@@ -75,6 +78,10 @@ juce::String parse (const juce::StringArray& args, Options& options)
         {
             options.useTestSignal = true;
         }
+        else if (arg == "--editor")
+        {
+            options.showEditor = true;
+        }
         else if (arg == "--set" || arg == "--set-text")
         {
             juce::String key, setting;
@@ -95,7 +102,8 @@ juce::String parse (const juce::StringArray& args, Options& options)
                 options.normalisedValues.emplace_back (key, setting.getFloatValue());
             }
         }
-        else if (arg == "--in" || arg == "--out" || arg == "--load-state" || arg == "--save-state")
+        else if (arg == "--in" || arg == "--out" || arg == "--load-state" || arg == "--save-state" ||
+                 arg == "--editor-screenshot")
         {
             if (!next (value))
                 return arg + " needs a file";
@@ -103,7 +111,8 @@ juce::String parse (const juce::StringArray& args, Options& options)
             auto& target = arg == "--in"           ? options.inputFile
                            : arg == "--out"        ? options.outputFile
                            : arg == "--load-state" ? options.stateToLoad
-                                                   : options.stateToSave;
+                           : arg == "--save-state" ? options.stateToSave
+                                                   : options.editorScreenshot;
             target = fileFromArgument (value);
         }
         else if (arg == "--block")
@@ -173,6 +182,39 @@ void printInfo (HostedPlugin& plugin, std::ostream& out)
     }
 }
 
+/** Opens the editor; saves its picture and/or waits until the user closes it.
+    Returns an error text, empty on success. */
+juce::String showEditor (HostedPlugin& plugin, const Options& options, std::ostream& out)
+{
+    juce::String error;
+    auto window = HostedEditorWindow::open (plugin.getInstance(), error);
+
+    if (window == nullptr)
+        return error;
+
+    if (options.editorScreenshot.has_value())
+    {
+        // Long enough for several of the editor's own refreshes to be drawn.
+        HostedEditorWindow::runMessageLoop (600);
+
+        const auto picture = window->capture();
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat format;
+
+        if (!picture.isValid() || !format.writeImageToStream (picture, png) ||
+            !options.editorScreenshot->replaceWithData (png.getData(), png.getDataSize()))
+            return "cannot save the editor's picture to " + options.editorScreenshot->getFullPathName();
+
+        out << "Saved the editor's picture (" << picture.getWidth() << " x " << picture.getHeight() << ") to "
+            << options.editorScreenshot->getFullPathName() << "\n";
+    }
+
+    if (options.showEditor)
+        window->runUntilClosed();
+
+    return {};
+}
+
 int fail (std::ostream& err, const juce::String& message)
 {
     err << "brevolta-host: " << message << "\n";
@@ -193,6 +235,9 @@ const char* HostCommandLine::getUsage() noexcept
            "  --rate HZ               sample rate of the test signal (default 48000)\n"
            "  --load-state FILE       restore the plug-in's state from a file first\n"
            "  --save-state FILE       save the plug-in's state at the end\n"
+           "  --editor                open the plug-in's editor in a window until it is closed\n"
+           "  --editor-screenshot FILE.png\n"
+           "                          open the editor and save what its window shows as PNG\n"
            "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
 }
 
@@ -263,6 +308,12 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
         out << "Rendered " << juce::String (audio.getNumSamples() / sampleRateHz, 2) << " s of "
             << audio.getNumChannels() << "-channel audio at " << sampleRateHz << " Hz in blocks of "
             << options.blockSizeSamples << " samples to " << options.outputFile->getFullPathName() << "\n";
+    }
+
+    if (options.showEditor || options.editorScreenshot.has_value())
+    {
+        if (const auto problem = showEditor (*plugin, options, out); problem.isNotEmpty())
+            return fail (err, problem);
     }
 
     if (options.stateToSave.has_value())

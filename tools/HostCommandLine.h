@@ -19,10 +19,13 @@
       --rate HZ               sample rate of the test signal (default 48000)
       --load-state FILE       restore the plug-in's state from a file first
       --save-state FILE       save the plug-in's state at the end
+      --editor                open the plug-in's editor in a window until it is closed
+      --editor-screenshot FILE.png
+                              open the editor and save what its window shows as PNG
 
     A parameter ID is the plug-in's own (such as D), the host's number, or the
     parameter's name. Options run in this order: load state, set parameters,
-    print, render, save state.
+    print, render, editor, save state. The editor needs an X display.
 */
 class HostCommandLine
 {

@@ -89,7 +89,7 @@ TEST_F (ProcessorTest, ANewInstanceHoldsTheDefaultsThroughSinglePrecision)
     EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor->acceptsMidi());
     EXPECT_FALSE (processor->producesMidi());
-    EXPECT_FALSE (processor->hasEditor());
+    EXPECT_TRUE (processor->hasEditor());
     EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");

@@ -1,0 +1,378 @@
+#include "QvBrevoltaAudioProcessorEditor.h"
+
+#include "BinaryData.h"
+#include "MakerSite.h"
+#include "UpdateChecker.h"
+
+namespace
+{
+constexpr int editorWidth = 750;
+constexpr int editorHeight = 520;
+constexpr int refreshIntervalMs = 100;
+constexpr int meteredChannels = 16;
+
+const char* const productKey = "quorvane_brevolta";
+const char* const currentVersion = "1.0.2";
+} // namespace
+
+//==============================================================================
+QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor)
+    : QvBrevoltaAudioProcessorEditor (processor, MakerSite::getVersionDocumentAddress())
+{
+}
+
+QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor,
+                                                                const juce::String& versionDocumentAddress)
+    : juce::AudioProcessorEditor (processor), audioProcessor (processor), display (processor.wrapperType),
+      controlSets{{
+          {processor.distanceParameter, processor.distanceModel, distanceKnob, distanceLabel},
+          {processor.distanceAttenuationParameter, processor.distanceAttenuationModel, distanceAttKnob,
+           distanceAttLabel},
+          {processor.gainParameter, processor.gainModel, gainKnob, gainLabel},
+      }}
+{
+    responseCurve.resize ((size_t)responseCurveSize, 0.0);
+
+    startUpdateCheckIfNeeded (versionDocumentAddress);
+
+    audioProcessor.addListener (this);
+
+    setSize (editorWidth, editorHeight);
+
+    // The order of adding is the z-order: the meter lies over the panel.
+    addAndMakeVisible (display);
+
+    levelMeter.setNumChannels (1);
+    addAndMakeVisible (levelMeter);
+
+    distanceKnob.setDelegate (this);
+    addAndMakeVisible (distanceKnob);
+
+    distanceLabel.setDelegate (this);
+    addAndMakeVisible (distanceLabel);
+
+    unitsSwitch.setListener (this);
+    addAndMakeVisible (unitsSwitch);
+
+    distanceAttKnob.setDelegate (this);
+    distanceAttKnob.setScale (0.5);
+    addAndMakeVisible (distanceAttKnob);
+
+    distanceAttLabel.setDelegate (this);
+    addAndMakeVisible (distanceAttLabel);
+
+    gainKnob.setDelegate (this);
+    gainKnob.setScale (0.5);
+    addAndMakeVisible (gainKnob);
+
+    gainLabel.setDelegate (this);
+    addAndMakeVisible (gainLabel);
+
+    distanceAttLabel.addUnit ("dB", 0.0f, {});
+    gainLabel.addUnit ("dB", 0.0f, {});
+
+    // The labels' texts still differ from the models', so this also computes
+    // the first response curve.
+    refreshAll();
+
+    startTimer (refreshIntervalMs);
+
+    distanceLabel.setExplicitFocusOrder (1);
+    distanceAttLabel.setExplicitFocusOrder (4);
+    gainLabel.setExplicitFocusOrder (6);
+}
+
+QvBrevoltaAudioProcessorEditor::~QvBrevoltaAudioProcessorEditor()
+{
+    stopTimer();
+    audioProcessor.removeListener (this);
+    stopUpdateCheck();
+
+    // The knobs report nothing more once they go; the host must not be left
+    // inside a gesture.
+    endOpenGestures();
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    const auto background =
+        juce::ImageCache::getFromMemory (BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize);
+    g.drawImage (background, 0, 0, editorWidth, editorHeight, 0, 0, 1500, 1040, false);
+}
+
+void QvBrevoltaAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+
+    display.setBounds (5, 40, width - 30, 230);
+    levelMeter.setBounds (width - 77, 61, 48, 126);
+    distanceKnob.setBounds (89, 302, 152, 152);
+    distanceLabel.setBounds (90, 478, 150, 15);
+    unitsSwitch.setBounds (259, 286, 60, 40);
+    distanceAttKnob.setBounds (580, 280, 70, 70);
+    distanceAttLabel.setBounds (644, 310, 67, 15);
+    gainKnob.setBounds (580, 433, 70, 70);
+    gainLabel.setBounds (644, 463, 67, 15);
+}
+
+int QvBrevoltaAudioProcessorEditor::getControlParameterIndex (juce::Component& component)
+{
+    for (auto& set : controlSets)
+        if (&component == &set.knob)
+            return set.parameter->getParameterIndex();
+
+    return -1;
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessorEditor::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    // Single parameter changes reach the controls through the timer.
+}
+
+void QvBrevoltaAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    // A state restore may come from one of the host's own threads, where no
+    // component may be touched.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        refreshAll();
+    else
+        fullRefreshRequest.triggerAsyncUpdate();
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessorEditor::switchChanged (QvSwitch* source)
+{
+    if (source != &unitsSwitch)
+        return;
+
+    const auto metric = unitsSwitch.getState();
+
+    // Saves the choice and refreshes this editor; the host is not told, it
+    // asks for the parameter texts again when it needs them.
+    audioProcessor.setUnits (metric ? 1 : 0, true);
+    applyUnits (metric);
+}
+
+void QvBrevoltaAudioProcessorEditor::valueChanged (QvKnob* knob)
+{
+    if (auto* set = findControlSet (knob))
+        set->parameter->setValueNotifyingHost ((float)knob->getValue());
+}
+
+void QvBrevoltaAudioProcessorEditor::resetToDefault (QvKnob* knob)
+{
+    if (auto* set = findControlSet (knob))
+        set->parameter->setValueNotifyingHost ((float)set->model.toNormalised (set->model.defaultValue));
+
+    refresh();
+}
+
+void QvBrevoltaAudioProcessorEditor::dragStarted (QvKnob* knob)
+{
+    if (auto* set = findControlSet (knob))
+        beginGesture (*set);
+}
+
+void QvBrevoltaAudioProcessorEditor::dragEnded (QvKnob* knob)
+{
+    if (auto* set = findControlSet (knob))
+        endGesture (*set);
+}
+
+void QvBrevoltaAudioProcessorEditor::labelTextEdited (QvLabel* label)
+{
+    // The label has already turned a unit word into the base unit of the
+    // current system; the model reads the leading number, clamps it and the
+    // label then shows the value as it was kept. A typed value is one change,
+    // not a gesture.
+    if (auto* set = findControlSet (label))
+    {
+        set->model.setFromText (label->getValueText());
+        label->setValueText (set->model.formatText (set->model.value.load()));
+        set->parameter->setValueNotifyingHost ((float)set->model.getNormalised());
+    }
+
+    refresh();
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessorEditor::timerCallback()
+{
+    const auto numOutputs = audioProcessor.getTotalNumOutputChannels();
+    levelMeter.setNumChannels (numOutputs);
+
+    for (auto channel = 0; channel < numOutputs; ++channel)
+    {
+        const auto peak = channel < meteredChannels ? audioProcessor.readAndResetPeak (channel) : 0.0;
+        levelMeter.pushLevel (peak, (juce::uint64)channel);
+    }
+
+    refresh();
+}
+
+void QvBrevoltaAudioProcessorEditor::applyUnits (bool metric)
+{
+    audioProcessor.distanceModel.setImperial (!metric);
+
+    distanceLabel.clearUnits();
+
+    if (metric)
+    {
+        distanceLabel.addUnit ("m", -1.0f, {"meters", "meter", "ms", "m"});
+        distanceLabel.addUnit ("km", 1000.0f, {"kilometers", "kilometer", "kms", "km"});
+    }
+    else
+    {
+        distanceLabel.addUnit ("ft", -1.0f, {"feet", "foot", "ft"});
+        distanceLabel.addUnit ("mi", 5280.0f, {"miles", "mile", "mi"});
+    }
+
+    unitsSwitch.setState (metric);
+
+    refresh();
+    refreshDisplay();
+}
+
+void QvBrevoltaAudioProcessorEditor::refresh()
+{
+    auto changed = false;
+
+    for (auto& set : controlSets)
+    {
+        const auto value = set.model.value.load();
+
+        // NaN never equals itself, so a knob holding one is set again.
+        const auto normalised = set.model.toNormalised (value);
+
+        if (!(set.knob.getValue() == normalised))
+        {
+            set.knob.setValue (normalised);
+            changed = true;
+        }
+
+        const auto text = set.model.formatText (value);
+
+        if (set.label.getValueText() != text)
+        {
+            changed = true;
+
+            // What the user is typing stays.
+            if (!set.label.isBeingEdited())
+                set.label.setValueText (text);
+        }
+    }
+
+    if (changed)
+    {
+        audioProcessor.getResponseCurve (responseCurve, responseCurveSize);
+        display.setPlot (responseCurve.data(), responseCurveSize);
+    }
+
+    refreshDisplay();
+    repaint();
+}
+
+void QvBrevoltaAudioProcessorEditor::refreshAll()
+{
+    applyUnits (audioProcessor.getIsMetric() != 0);
+
+    for (auto& set : controlSets)
+    {
+        set.model.setFromNormalised ((double)set.parameter->getValue());
+        set.knob.setValue (set.model.getNormalised());
+        set.label.setValueText (set.model.formatText (set.model.value.load()));
+    }
+
+    refreshDisplay();
+}
+
+void QvBrevoltaAudioProcessorEditor::refreshDisplay()
+{
+    auto& distance = audioProcessor.distanceModel;
+    auto& attenuation = audioProcessor.distanceAttenuationModel;
+    auto& gain = audioProcessor.gainModel;
+
+    display.setDistance (distance.toDisplay (distance.value.load()));
+    display.setDistanceAttenuation (attenuation.toDisplay (attenuation.value.load()));
+    display.setGain (gain.toDisplay (gain.value.load()));
+    display.setImperial (audioProcessor.getIsMetric() == 0);
+    display.setUpdateAvailable (audioProcessor.isUpdateAvailable());
+}
+
+//==============================================================================
+QvBrevoltaAudioProcessorEditor::ControlSet*
+QvBrevoltaAudioProcessorEditor::findControlSet (const QvKnob* knob)
+{
+    for (auto& set : controlSets)
+        if (&set.knob == knob)
+            return &set;
+
+    return nullptr;
+}
+
+QvBrevoltaAudioProcessorEditor::ControlSet*
+QvBrevoltaAudioProcessorEditor::findControlSet (const QvLabel* label)
+{
+    for (auto& set : controlSets)
+        if (&set.label == label)
+            return &set;
+
+    return nullptr;
+}
+
+void QvBrevoltaAudioProcessorEditor::beginGesture (ControlSet& set)
+{
+    if (set.openGestures++ == 0)
+        set.parameter->beginChangeGesture();
+}
+
+void QvBrevoltaAudioProcessorEditor::endGesture (ControlSet& set)
+{
+    // An end without a begin (it cannot come from our knobs) is not passed on.
+    if (set.openGestures == 0)
+        return;
+
+    if (--set.openGestures == 0)
+        set.parameter->endChangeGesture();
+}
+
+void QvBrevoltaAudioProcessorEditor::endOpenGestures()
+{
+    for (auto& set : controlSets)
+    {
+        if (set.openGestures > 0)
+            set.parameter->endChangeGesture();
+
+        set.openGestures = 0;
+    }
+}
+
+//==============================================================================
+void QvBrevoltaAudioProcessorEditor::startUpdateCheckIfNeeded (const juce::String& versionDocumentAddress)
+{
+    // Once per processor: the check sets the done flag when it ends, and an
+    // editor waits for its own check before it goes. Without a thread to run
+    // it on, the editor opens without a check.
+    if (audioProcessor.isUpdateCheckDone())
+        return;
+
+    updateCancellation = std::make_shared<UpdateCheckCancellation>();
+    updateThread.reset (startUpdateCheck (versionDocumentAddress, productKey, currentVersion, &audioProcessor,
+                                          updateCancellation));
+}
+
+void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()
+{
+    if (updateThread == nullptr)
+        return;
+
+    // Closing the editor must not wait for the network: a request still in
+    // flight is cancelled, and the check then ends at once as failed.
+    updateCancellation->cancel();
+    updateThread->join();
+    updateThread.reset();
+}

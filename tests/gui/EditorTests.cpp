@@ -1,0 +1,571 @@
+// The plug-in's editor over a real processor, in a window on the test's own X
+// display, used the way a user uses it: mouse and keyboard through the
+// window, the editor's own 100 ms timer, and a recording listener standing in
+// for the host.
+
+#include "GuiTestSupport.h"
+#include "LoopbackHttpServer.h"
+#include "MakerSite.h"
+#include "QvBrevoltaAudioProcessor.h"
+#include "QvBrevoltaAudioProcessorEditor.h"
+#include "SettingsFile.h"
+#include "UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace
+{
+/** What the host hears from the processor: value changes, gestures and
+    change notices, as texts. */
+class HostRecorder final : public juce::AudioProcessorListener
+{
+public:
+    juce::StringArray events;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.add ("value " + juce::String (index) + " " + juce::String (value, 4));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+    {
+        events.add ("changed");
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.add ("begin " + juce::String (index));
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.add ("end " + juce::String (index));
+    }
+
+    /** The events without the value changes: gestures and notices only. */
+    juce::String gesturesAndNotices() const
+    {
+        juce::StringArray kept;
+
+        for (const auto& e : events)
+            if (!e.startsWith ("value"))
+                kept.add (e);
+
+        return kept.joinIntoString (", ");
+    }
+
+    int count (const juce::String& prefix) const
+    {
+        int n = 0;
+
+        for (const auto& e : events)
+            n += e.startsWith (prefix) ? 1 : 0;
+
+        return n;
+    }
+};
+
+/** A folder of its own for each test's settings file. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("brevolta_editor_test", {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** The editor's children in the order it adds them (which is also their
+    z-order). */
+template <typename ControlType> ControlType& child (juce::Component& editor, int index)
+{
+    auto* control = dynamic_cast<ControlType*> (editor.getChildComponent (index));
+
+    if (control == nullptr)
+    {
+        ADD_FAILURE() << "child " << index << " is not of the expected type";
+        std::abort();
+    }
+
+    return *control;
+}
+
+constexpr int displayIndex = 0;
+constexpr int meterIndex = 1;
+constexpr int distanceKnobIndex = 2;
+constexpr int distanceLabelIndex = 3;
+constexpr int switchIndex = 4;
+constexpr int attenuationKnobIndex = 5;
+constexpr int attenuationLabelIndex = 6;
+constexpr int gainKnobIndex = 7;
+constexpr int gainLabelIndex = 8;
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        // The processor's own announcement of its parameters, 200 ms after
+        // it is made, is not the editor's doing.
+        processor.stopTimer();
+    }
+
+    /** Opens the editor as a host does (createEditor, then it is the active
+        editor), with the update check already done, in a window. */
+    void open (bool metric)
+    {
+        processor.setUnits (metric ? 1 : 0, false);
+        processor.setUpdateCheckResult (false);
+        editor.reset (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<GuiTest::DesktopWindow> (*editor);
+        mouse = std::make_unique<GuiTest::Mouse> (*editor);
+        processor.addListener (&host);
+    }
+
+    void close()
+    {
+        mouse.reset();
+        window.reset();
+        editor.reset();
+    }
+
+    ~EditorTest() override
+    {
+        processor.removeListener (&host);
+        close();
+    }
+
+    QvLabel& label (int index) { return child<QvLabel> (*editor, index); }
+    QvKnob& knob (int index) { return child<QvKnob> (*editor, index); }
+
+    /** The centre of a child, in the editor's coordinates. */
+    juce::Point<float> centreOf (int index)
+    {
+        return editor->getChildComponent (index)->getBounds().getCentre().toFloat();
+    }
+
+    /** Clicks a label, types, and presses Return. */
+    void typeInto (int labelIndex, const juce::String& text)
+    {
+        mouse->click (centreOf (labelIndex));
+        ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return label (labelIndex).isBeingEdited(); }, 2000));
+        GuiTest::typeText (*editor, text);
+        GuiTest::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    TemporaryFolder settingsFolder;
+    QvBrevoltaAudioProcessor processor{HostEnvironment::getDefault(), settingsFolder.get()};
+    HostRecorder host;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<GuiTest::DesktopWindow> window;
+    std::unique_ptr<GuiTest::Mouse> mouse;
+};
+} // namespace
+
+TEST_F (EditorTest, OpensAtItsSizeWithEveryControlShowingTheModels)
+{
+    open (true);
+
+    EXPECT_EQ (editor->getWidth(), 750);
+    EXPECT_EQ (editor->getHeight(), 520);
+    EXPECT_EQ (editor->getNumChildComponents(), 9);
+
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
+    EXPECT_EQ (label (attenuationLabelIndex).getText(), "1.5 dB");
+    EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
+    EXPECT_DOUBLE_EQ (knob (distanceKnobIndex).getValue(), processor.distanceModel.getNormalised());
+    EXPECT_TRUE (child<QvSwitch> (*editor, switchIndex).getState());
+
+    // A tick brings the meter to the processor's output count.
+    GuiTest::runMessageLoop (250);
+    EXPECT_EQ (child<VuMeter> (*editor, meterIndex).getNumChannels(), 2);
+    EXPECT_EQ (child<QvDisplay> (*editor, displayIndex).getPlot().getNumPoints(), 201);
+}
+
+TEST_F (EditorTest, ThePointersAndTheThumbSitOnTheirDialsAndTrack)
+{
+    open (true);
+    const auto picture = GuiTest::render (*editor);
+
+    // The large knob's pointer: 37 pixels from the dial's centre, at the
+    // knob's angle (0.66 of a turn over the range, centred on the top).
+    const auto angle =
+        juce::MathConstants<double>::twoPi * (0.66 * knob (distanceKnobIndex).getValue() - 0.33);
+    const juce::Point<int> pointer ((int)std::round (164.0 + 37.0 * std::sin (angle)),
+                                    (int)std::round (378.0 - 37.0 * std::cos (angle)));
+    const auto dot = picture.getPixelAt (pointer.x, pointer.y);
+    EXPECT_GT (dot.getRed(), 200) << "no pointer at " << pointer.toString();
+    EXPECT_GT (dot.getBrightness(), 0.7f);
+
+    // The thumb (metric: right end) is light grey over a dark track.
+    const auto thumb = picture.getPixelAt (289, 296);
+    const auto track = picture.getPixelAt (269, 296);
+    EXPECT_GT (thumb.getBrightness(), track.getBrightness() + 0.2f);
+}
+
+TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTellsTheHostNothing)
+{
+    open (true);
+    auto& unitsSwitch = child<QvSwitch> (*editor, switchIndex);
+
+    mouse->click (unitsSwitch.getBounds().getCentre().toFloat());
+    GuiTest::runMessageLoop (250);
+
+    EXPECT_FALSE (unitsSwitch.getState());
+    EXPECT_EQ (processor.getIsMetric(), 0);
+    EXPECT_TRUE (processor.distanceModel.imperial.load());
+
+    const auto& units = label (distanceLabelIndex).getUnits();
+    ASSERT_EQ (units.size(), 2u);
+    EXPECT_EQ (units[0].name, "ft");
+    EXPECT_EQ (units[1].name, "mi");
+
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "90.0 ft");
+    EXPECT_EQ (QvDisplay::distanceReadout (90.0f, true).unit, "feet");
+    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "90.0 ft");
+
+    EXPECT_FALSE (SettingsFile (settingsFolder.get()).readIsMetric());
+    EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
+
+    // And back.
+    mouse->click (unitsSwitch.getBounds().getCentre().toFloat());
+    GuiTest::runMessageLoop (150);
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
+    EXPECT_TRUE (SettingsFile (settingsFolder.get()).readIsMetric());
+    EXPECT_TRUE (host.events.isEmpty());
+}
+
+TEST_F (EditorTest, ATypedValueIsClampedShownAsKeptAndSentWithoutAGesture)
+{
+    open (true);
+
+    typeInto (distanceLabelIndex, "1000");
+    GuiTest::runMessageLoop (150);
+
+    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "152.4 m");
+    EXPECT_EQ (processor.distanceParameter->getValue(), 1.0f);
+    EXPECT_EQ (host.events.joinIntoString (", "), "value 0 1.0000");
+}
+
+TEST_F (EditorTest, AUnitWordIsConvertedBeforeTheValueReachesTheHost)
+{
+    open (false);
+
+    typeInto (distanceLabelIndex, "0,02 miles");
+    GuiTest::runMessageLoop (150);
+
+    // 0.02 mi = 105.6 ft.
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "105.6 ft");
+    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "105.6 ft");
+
+    typeInto (gainLabelIndex, "-6");
+    GuiTest::runMessageLoop (150);
+    EXPECT_EQ (label (gainLabelIndex).getText(), "-6.0 dB");
+    EXPECT_EQ (host.gesturesAndNotices(), "");
+}
+
+TEST_F (EditorTest, AKnobDragReachesTheHostBetweenOneBeginAndOneEnd)
+{
+    open (true);
+    const auto centre = centreOf (distanceKnobIndex);
+    const auto before = processor.distanceParameter->getValue();
+
+    mouse->press (centre);
+    mouse->dragTo (centre + juce::Point<float> (10.0f, 0.0f));
+    mouse->dragTo (centre + juce::Point<float> (20.0f, -10.0f));
+    mouse->release (centre + juce::Point<float> (20.0f, -10.0f));
+    GuiTest::runMessageLoop (150);
+
+    EXPECT_EQ (host.gesturesAndNotices(), "begin 0, end 0");
+    EXPECT_EQ (host.count ("value 0"), 2);
+    EXPECT_NEAR (processor.distanceParameter->getValue(), before + 30.0f / 200.0f, 1.0e-6);
+    EXPECT_EQ (host.events[0], "begin 0");
+    EXPECT_EQ (host.events[host.events.size() - 1], "end 0");
+
+    // The label follows on the timer.
+    EXPECT_EQ (label (distanceLabelIndex).getText(),
+               processor.distanceModel.formatText (processor.distanceModel.value.load()) + " m");
+}
+
+TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
+{
+    open (true);
+    const auto centre = centreOf (attenuationKnobIndex);
+
+    mouse->wheel (centre, 0.0f, 0.5f);
+    GuiTest::runMessageLoop (20);
+    mouse->press (centre);
+    mouse->dragTo (centre + juce::Point<float> (5.0f, 0.0f));
+    GuiTest::runMessageLoop (200); // the wheel run's end arrives during the drag
+    mouse->release (centre + juce::Point<float> (5.0f, 0.0f));
+    GuiTest::runMessageLoop (50);
+
+    EXPECT_EQ (host.gesturesAndNotices(), "begin 1, end 1");
+}
+
+TEST_F (EditorTest, AResetSetsTheDefaultInsideAGestureThatEndsAfterTheRun)
+{
+    open (true);
+    processor.gainParameter->setValueNotifyingHost (0.9f);
+    GuiTest::runMessageLoop (150);
+    host.events.clear();
+
+    mouse->doubleClick (centreOf (gainKnobIndex));
+    GuiTest::runMessageLoop (250);
+
+    EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
+    EXPECT_NEAR (processor.gainModel.value.load(), 1.0, 1.0e-6);
+
+    // Each click of the double-click is a press and release of its own.
+    EXPECT_EQ (host.gesturesAndNotices(), "begin 2, end 2, begin 2, end 2, begin 2, end 2");
+}
+
+TEST_F (EditorTest, ClosingTheEditorMidGestureEndsTheGestureForTheHost)
+{
+    open (true);
+
+    mouse->press (centreOf (distanceKnobIndex));
+    mouse->dragTo (centreOf (distanceKnobIndex) + juce::Point<float> (4.0f, 0.0f));
+    close();
+
+    EXPECT_EQ (host.gesturesAndNotices(), "begin 0, end 0");
+}
+
+TEST_F (EditorTest, TellsTheHostWhichParameterEachKnobEdits)
+{
+    open (true);
+
+    EXPECT_EQ (editor->getControlParameterIndex (knob (distanceKnobIndex)), 0);
+    EXPECT_EQ (editor->getControlParameterIndex (knob (attenuationKnobIndex)), 1);
+    EXPECT_EQ (editor->getControlParameterIndex (knob (gainKnobIndex)), 2);
+
+    for (auto index :
+         {displayIndex, meterIndex, distanceLabelIndex, switchIndex, attenuationLabelIndex, gainLabelIndex})
+        EXPECT_EQ (editor->getControlParameterIndex (*editor->getChildComponent (index)), -1) << index;
+
+    EXPECT_EQ (editor->getControlParameterIndex (*editor), -1);
+}
+
+TEST_F (EditorTest, TheMeterShowsAtMostSixteenChannels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (20));
+    layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (20));
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000.0, 256);
+
+    open (true);
+
+    juce::AudioBuffer<float> loud (20, 256);
+    for (int c = 0; c < 20; ++c)
+        juce::FloatVectorOperations::fill (loud.getWritePointer (c), 0.5f, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (loud, midi);
+
+    GuiTest::runMessageLoop (250);
+    const auto& meter = child<VuMeter> (*editor, meterIndex);
+
+    EXPECT_EQ (meter.getNumChannels(), 16);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_GT (meter.getLevel (c), 0) << c;
+}
+
+TEST_F (EditorTest, TheTimerLeavesALabelBeingEditedAloneAndAFullRefreshAppliesWhatWasTyped)
+{
+    open (true);
+
+    mouse->click (centreOf (distanceLabelIndex));
+    ASSERT_TRUE (
+        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelIndex).isBeingEdited(); }, 2000));
+    GuiTest::typeText (*editor, "50");
+
+    // The host moves the parameter while the user types: the ticks leave the
+    // text editor alone.
+    processor.distanceParameter->setValueNotifyingHost (0.2f);
+    GuiTest::runMessageLoop (250);
+    ASSERT_TRUE (label (distanceLabelIndex).isBeingEdited());
+    EXPECT_EQ (label (distanceLabelIndex).getCurrentTextEditor()->getText(), "50");
+
+    // A full refresh closes the text editor; what was typed is applied.
+    processor.updateHostDisplay();
+    GuiTest::runMessageLoop (250);
+
+    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
+    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "50.0 m");
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "50.0 m");
+}
+
+TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessageThread)
+{
+    open (true);
+
+    QvBrevoltaAudioProcessor other (HostEnvironment::getDefault(), settingsFolder.get());
+    other.distanceParameter->setValueNotifyingHost ((float)other.distanceModel.toNormalised (100.0));
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+
+    std::thread restore ([&] { processor.setStateInformation (state.getData(), (int)state.getSize()); });
+    restore.join();
+
+    // Nothing was touched from the other thread; the refresh comes with the
+    // message loop.
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
+    GuiTest::runMessageLoop (150);
+    EXPECT_EQ (label (distanceLabelIndex).getText(), "100.0 m");
+}
+
+TEST_F (EditorTest, AChangeNoticeFromAnotherThreadForAClosedEditorIsDropped)
+{
+    open (true);
+
+    std::thread notify ([&] { processor.updateHostDisplay(); });
+    notify.join();
+    close();
+
+    GuiTest::runMessageLoop (100);
+    SUCCEED(); // the pending refresh must not reach the deleted editor (ASan and a crash catch it)
+}
+
+TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
+{
+    open (true);
+    processor.distanceParameter->setValueNotifyingHost (0.0f);
+    GuiTest::runMessageLoop (250);
+
+    auto& display = child<QvDisplay> (*editor, displayIndex);
+    const auto plotBounds = display.getPlot().getBounds() + display.getPosition();
+    const auto picture = GuiTest::render (*editor);
+    const juce::Colour curve (0xffff8fe9);
+
+    // At distance 0 every point is 0 dB: a flat line 3 pixels below the
+    // plot's top, from the 20 Hz line (x 10) to the 20 kHz line (x 580).
+    for (auto x : {10, 295, 579})
+        EXPECT_TRUE (
+            GuiTest::isNear (picture.getPixelAt (plotBounds.getX() + x, plotBounds.getY() + 3), curve, 60))
+            << x;
+
+    EXPECT_FALSE (
+        GuiTest::isNear (picture.getPixelAt (plotBounds.getX() + 584, plotBounds.getY() + 3), curve, 60));
+
+    // At the largest distance the top end falls away while 20 Hz stays at 0 dB.
+    processor.distanceParameter->setValueNotifyingHost (1.0f);
+    GuiTest::runMessageLoop (250);
+    const auto far = GuiTest::render (*editor);
+    EXPECT_TRUE (GuiTest::isNear (far.getPixelAt (plotBounds.getX() + 10, plotBounds.getY() + 3), curve, 60));
+    EXPECT_FALSE (
+        GuiTest::isNear (far.getPixelAt (plotBounds.getX() + 579, plotBounds.getY() + 3), curve, 60));
+}
+
+//==============================================================================
+namespace
+{
+const char* const versionPath = "/version/quorvane_brevolta.xml";
+
+juce::String versionDocument (const char* version)
+{
+    return juce::String ("<quorvane_brevolta><version>") + version +
+           "</version><download_url>http://127.0.0.1/x</download_url></quorvane_brevolta>";
+}
+
+class EditorUpdateCheckTest : public ::testing::Test
+{
+protected:
+    TemporaryFolder settingsFolder;
+    QvBrevoltaAudioProcessor processor{HostEnvironment::getDefault(), settingsFolder.get()};
+    LoopbackHttpServer server;
+
+    std::unique_ptr<QvBrevoltaAudioProcessorEditor> openEditor()
+    {
+        return std::make_unique<QvBrevoltaAudioProcessorEditor> (processor, server.getUrl (versionPath));
+    }
+};
+} // namespace
+
+TEST_F (EditorUpdateCheckTest, ANewerVersionShowsTheNoticeAndEachProcessorChecksOnce)
+{
+    server.serve (versionPath, LoopbackHttpServer::Response::ok (versionDocument ("1.0.3")));
+
+    auto editor = openEditor();
+    ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return processor.isUpdateCheckDone(); }, 5000));
+    EXPECT_TRUE (processor.isUpdateAvailable());
+
+    auto& display = child<QvDisplay> (*editor, displayIndex);
+    ASSERT_TRUE (
+        GuiTest::runMessageLoopUntil ([&] { return display.getMessageLineText().isNotEmpty(); }, 2000));
+    EXPECT_EQ (display.getMessageLineText(), "Update available at " + MakerSite::getDomain());
+
+    for (int i = 0; i < 3; ++i)
+    {
+        editor.reset();
+        editor = openEditor();
+        GuiTest::runMessageLoop (120);
+    }
+
+    EXPECT_EQ (server.getNumRequests(), 1);
+    EXPECT_EQ (child<QvDisplay> (*editor, displayIndex).getMessageLineText(),
+               "Update available at " + MakerSite::getDomain());
+}
+
+TEST_F (EditorUpdateCheckTest, ClosingTheEditorDuringASilentRequestEndsTheCheckAtOnce)
+{
+    server.serve (versionPath, LoopbackHttpServer::Response::silent());
+
+    auto editor = openEditor();
+    ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return server.getNumOpenConnections() > 0; }, 5000));
+    EXPECT_FALSE (processor.isUpdateCheckDone());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    const auto closingMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // A sanity bound only: the close must not wait for the connection's
+    // time-out.
+    EXPECT_LT (closingMs, 2000.0);
+    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_FALSE (processor.isUpdateAvailable());
+
+    // The next editor starts no second check.
+    editor = openEditor();
+    GuiTest::runMessageLoop (100);
+    EXPECT_EQ (server.getNumRequests(), 1);
+}
+
+TEST_F (EditorUpdateCheckTest, WithoutAThreadForTheCheckTheEditorStillOpens)
+{
+    {
+        const ScopedUpdateThreadStartFailure noThreads;
+        auto editor = openEditor();
+        GuiTest::runMessageLoop (120);
+        EXPECT_EQ (editor->getWidth(), 750);
+    }
+
+    EXPECT_FALSE (processor.isUpdateCheckDone());
+    EXPECT_EQ (server.getNumRequests(), 0);
+}
+
+TEST_F (EditorUpdateCheckTest, AnEditorForACheckedProcessorStartsNoCheck)
+{
+    server.serve (versionPath, LoopbackHttpServer::Response::ok (versionDocument ("1.0.3")));
+    processor.setUpdateCheckResult (false);
+
+    auto editor = openEditor();
+    GuiTest::runMessageLoop (200);
+    editor.reset();
+
+    EXPECT_EQ (server.getNumRequests(), 0);
+    EXPECT_FALSE (processor.isUpdateAvailable());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** A hosted plug-in's editor in a window of its own on the desktop, as a host
+    shows it: the plug-in draws into its own window, embedded in ours.
+
+    Message thread only. The instance must outlive the window.
+*/
+class HostedEditorWindow
+{
+public:
+    /** Opens the editor and waits until the window shows. nullptr and an error
+        when the plug-in has no editor or there is no desktop to show it on. */
+    static std::unique_ptr<HostedEditorWindow> open (juce::AudioPluginInstance& instance,
+                                                     juce::String& error);
+
+    /** Closes the window and deletes the editor. */
+    ~HostedEditorWindow();
+
+    HostedEditorWindow (const HostedEditorWindow&) = delete;
+    HostedEditorWindow& operator= (const HostedEditorWindow&) = delete;
+
+    /** The host's side of the editor (its size is the plug-in view's). */
+    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
+
+    /** True once the user has asked to close the window. */
+    bool isCloseRequested() const noexcept;
+
+    /** What the window shows now, read back from the windowing system: the
+        plug-in's own drawing. */
+    juce::Image capture();
+
+    /** Runs the message loop, which also drives the plug-in's timers and
+        drawing, for this long. */
+    static void runMessageLoop (int milliseconds);
+
+    /** Runs it until the window is closed by the user. */
+    void runUntilClosed();
+
+private:
+    class Window;
+
+    HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<Window> window;
+};

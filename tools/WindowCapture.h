@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Reads back from the windowing system what a window shows on screen,
+    windows of other programs or plug-ins embedded in it included: the picture
+    a user sees, not what JUCE would paint. X11 only; elsewhere it gives an
+    invalid image. */
+namespace WindowCapture
+{
+/** The pixels of the window that shows this component, as an RGB image of the
+    window's size; an invalid image when it cannot be read. */
+juce::Image captureWindowOf (juce::Component& shownComponent);
+} // namespace WindowCapture
