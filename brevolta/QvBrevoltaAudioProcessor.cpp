@@ -34,15 +34,74 @@ int engineSampleRate (double sampleRate) noexcept
 }
 /** JUCE's XML reader hands back an element that was cut short right after a
     complete attribute as if it were whole, with the attributes read so far. A
-    state cut short is damaged, not partial: it must end its element. */
+    state cut short is damaged, not partial: it must end its element. And
+    JUCE's text handling steps over a UTF-8 sequence by its first byte alone,
+    so a damaged sequence near the end of the text would make it read past the
+    text: the text must be valid UTF-8, as every state we write is. */
 bool isCompleteStateText (const void* data, int sizeInBytes, int textLength)
 {
     if (textLength <= 0)
         return false;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              std::min (sizeInBytes - 8, textLength));
+    const auto* textStart = static_cast<const char*> (data) + 8;
+    const auto textBytes = std::min (sizeInBytes - 8, textLength);
+
+    if (!juce::CharPointer_UTF8::isValidString (textStart, textBytes))
+        return false;
+
+    const auto text = juce::String::fromUTF8 (textStart, textBytes);
     return text.trimEnd().endsWithChar ('>');
+}
+
+/** A number attribute, read as JUCE reads numbers. JUCE's reader adds up the
+    exponent in an int, which overflows on ten significant digits or more (only
+    a damaged state holds such a number): that number is taken as what it
+    stands for, infinite for a positive exponent and 0 for a negative one. */
+double readNumberAttribute (const juce::XmlElement& xml, const char* name)
+{
+    const auto text = xml.getStringAttribute (name);
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const auto isNegative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    auto hasDigits = false;
+
+    for (auto hasPoint = false;; ++p)
+    {
+        if (p.isDigit())
+            hasDigits = true;
+        else if (!hasPoint && *p == '.')
+            hasPoint = true;
+        else
+            break;
+    }
+
+    if (hasDigits && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const auto exponentIsNegative = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        auto significantDigits = 0;
+
+        for (; p.isDigit(); ++p)
+            ++significantDigits;
+
+        if (significantDigits > 9)
+        {
+            const auto magnitude = exponentIsNegative ? 0.0 : std::numeric_limits<double>::infinity();
+            return isNegative ? -magnitude : magnitude;
+        }
+    }
+
+    return text.getDoubleValue();
 }
 } // namespace
 
@@ -323,7 +382,10 @@ void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (xml == nullptr)
         return;
 
-    const auto version = xml->getIntAttribute ("version");
+    // JUCE's integer reader negates in an int, which overflows on the most
+    // negative one; no negative version is one we know.
+    const auto versionText = xml->getStringAttribute ("version").trimStart();
+    const auto version = versionText.startsWithChar ('-') ? 0 : versionText.getIntValue();
 
     if (version > 0 && xml->getStringAttribute ("id") == stateId)
     {
@@ -336,7 +398,7 @@ void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (!xml->hasAttribute (attribute))
                 return;
 
-            const auto value = xml->getDoubleAttribute (attribute);
+            const auto value = readNumberAttribute (*xml, attribute);
 
             if (!std::isfinite (value))
                 return;

@@ -217,6 +217,13 @@ TEST_F (StateTest, MalformedOrForeignStatesChangeOnlyWhatTheyShould)
                         "distance=\"5.0\" usUnits=\"1\" distanceAtt="),
          Outcome::ignored},
         {"not XML", chunkFromText ("distance=5"), Outcome::ignored},
+        {"a value holding a broken UTF-8 sequence",
+         chunkFromText (stateText ("version=\"2\" id=\"Brv001\" distance=\"5.0\xf4\" gain=\"2.0\"")),
+         Outcome::ignored},
+        {"a value cut by the first byte of a UTF-8 sequence",
+         chunkFromText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root version=\"2\" id=\"Brv001\" "
+                        "distance=\"5\xf4>"),
+         Outcome::ignored},
         {"text beyond 64 KiB", huge, Outcome::ignored},
         {"another tag", chunkFromText (stateText (full, "Preset")), Outcome::applied, 5.0, 3.0, 2.0},
         {"id in another case", chunkFromText (stateText ("version=\"2\" id=\"brv001\" distance=\"5.0\"")),
@@ -239,6 +246,13 @@ TEST_F (StateTest, MalformedOrForeignStatesChangeOnlyWhatTheyShould)
          chunkFromText (
              stateText ("version=\"2\" id=\"Brv001\" distance=\"nan\" distanceAtt=\"inf\" gain=\"-inf\"")),
          Outcome::applied, unchanged, unchanged, unchanged},
+        {"exponents too long to add up",
+         chunkFromText (stateText ("version=\"2\" id=\"Brv001\" distance=\"5e12345678901\" "
+                                   "distanceAtt=\"3.0E-0000098765432109\" gain=\"-2e+99999999999\"")),
+         Outcome::applied, unchanged, 0.0, unchanged},
+        {"the most negative version",
+         chunkFromText (stateText ("version=\"-2147483648\" id=\"Brv001\" distance=\"5.0\"")),
+         Outcome::refreshedOnly},
         {"negative values count as 0",
          chunkFromText (
              stateText ("version=\"2\" id=\"Brv001\" distance=\"-5\" distanceAtt=\"-1e300\" gain=\"-0.5\"")),

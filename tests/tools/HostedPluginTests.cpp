@@ -454,8 +454,7 @@ TEST (HostedBrevolta, GarbageStateIsIgnoredWithoutACrash)
         EXPECT_EQ (parameterValues (*plugin), custom);
     }
 
-    // The good chunk with the plug-in's part damaged. Cuts stay behind the
-    // wrapper's own header: the wrapper (JUCE's) trusts that header.
+    // The good chunk with the plug-in's part damaged, or cut anywhere.
     const size_t chunkStart = 16 + 160;
     ASSERT_GT (good.getSize(), chunkStart + 9);
     const auto textLength = juce::ByteOrder::littleEndianInt (good.begin() + chunkStart + 4);
@@ -511,7 +510,7 @@ TEST (HostedBrevolta, GarbageStateIsIgnoredWithoutACrash)
 
     // A chunk cut anywhere before the end of its element changes nothing,
     // although JUCE's XML reader would hand back the attributes read so far.
-    for (size_t length = chunkStart; length < good.getSize(); length += 5)
+    for (size_t length = 0; length < good.getSize(); length += 5)
         damages.push_back ({"cut to " + std::to_string (length) + " bytes",
                             [length] (juce::MemoryBlock& b) { b.setSize (length); }, length < xmlEnd});
 

@@ -1,6 +1,7 @@
 // The VST3 module's entry points and factory, read the way a host reads them:
 // the module's shared library opened directly, its factory asked for its
-// information and its two classes.
+// information and its two classes; and the symbols the library exports into a
+// host's process, read from its dynamic symbol table.
 
 #include <juce_core/juce_core.h>
 
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,6 +30,91 @@ juce::File findModuleLibrary()
     const auto libraries =
         bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
     return libraries.isEmpty() ? juce::File() : libraries.getFirst();
+}
+
+/** The names of the symbols that a 64-bit little-endian ELF shared library
+    defines in its dynamic symbol table: what it exports into the process that
+    loads it (what `nm -D --defined-only` lists). Sets error where the file is
+    not such a library. */
+std::vector<std::string> exportedSymbols (const juce::File& library, std::string& error)
+{
+    const juce::MemoryMappedFile image (library, juce::MemoryMappedFile::readOnly);
+
+    if (image.getData() == nullptr)
+    {
+        error = "cannot read " + library.getFullPathName().toStdString();
+        return {};
+    }
+
+    const auto* bytes = static_cast<const char*> (image.getData());
+    const auto size = image.getSize();
+
+    // Copies a record out of the image, where it fits.
+    const auto read = [&] (auto& record, size_t offset)
+    {
+        if (offset > size || sizeof (record) > size - offset)
+            return false;
+
+        std::memcpy (&record, bytes + offset, sizeof (record));
+        return true;
+    };
+
+    Elf64_Ehdr header;
+
+    if (!read (header, 0) || std::memcmp (header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
+        header.e_shentsize != sizeof (Elf64_Shdr))
+    {
+        error = "not a 64-bit little-endian ELF file";
+        return {};
+    }
+
+    const auto sectionAt = [&] (size_t index, Elf64_Shdr& section)
+    { return index < header.e_shnum && read (section, header.e_shoff + index * sizeof (Elf64_Shdr)); };
+
+    std::vector<std::string> names;
+    bool foundTable = false;
+
+    for (size_t index = 0; index < header.e_shnum; ++index)
+    {
+        Elf64_Shdr symbols, strings;
+
+        if (!sectionAt (index, symbols) || symbols.sh_type != SHT_DYNSYM)
+            continue;
+
+        if (symbols.sh_entsize != sizeof (Elf64_Sym) || !sectionAt (symbols.sh_link, strings) ||
+            strings.sh_offset > size || strings.sh_size > size - strings.sh_offset)
+        {
+            error = "damaged dynamic symbol table";
+            return {};
+        }
+
+        foundTable = true;
+
+        for (size_t i = 1; i < symbols.sh_size / sizeof (Elf64_Sym); ++i)
+        {
+            Elf64_Sym symbol;
+
+            if (!read (symbol, symbols.sh_offset + i * sizeof (Elf64_Sym)) ||
+                symbol.st_name >= strings.sh_size)
+            {
+                error = "damaged dynamic symbol table";
+                return {};
+            }
+
+            if (symbol.st_shndx == SHN_UNDEF)
+                continue;
+
+            const auto* name = bytes + strings.sh_offset + symbol.st_name;
+            names.emplace_back (name, strnlen (name, strings.sh_size - symbol.st_name));
+        }
+    }
+
+    if (!foundTable)
+        error = "no dynamic symbol table";
+
+    std::sort (names.begin(), names.end());
+    return names;
 }
 
 /** The 32 hexadecimal digits of a class ID as it is written and compared
@@ -175,4 +265,27 @@ TEST_F (ModuleFactory, TheModuleExportsTheEntryPointsHostsLookFor)
     EXPECT_NE (dlsym (handle, "GetPluginFactory"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleEntry"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleExit"), nullptr);
+}
+
+// Anything else the module exported could bind the host's or another
+// plug-in's calls to our code, or ours to theirs (the real IPP, a class of the
+// same name), whichever was loaded first.
+TEST (ModuleLibrary, ExportsTheVst3EntryPointsAndNothingElse)
+{
+    const auto library = findModuleLibrary();
+    ASSERT_TRUE (library.existsAsFile()) << "no module library under " << BREVOLTA_VST3_MODULE_PATH;
+
+    std::string error;
+    const auto symbols = exportedSymbols (library, error);
+    ASSERT_EQ (error, "");
+
+    const std::vector<std::string> entryPoints{"GetPluginFactory", "ModuleEntry", "ModuleExit"};
+    std::string unexpected;
+
+    for (const auto& symbol : symbols)
+        if (std::find (entryPoints.begin(), entryPoints.end(), symbol) == entryPoints.end())
+            unexpected += "\n  " + symbol;
+
+    EXPECT_EQ (unexpected, "") << symbols.size() << " exported symbols";
+    EXPECT_EQ (symbols, entryPoints);
 }
