@@ -35,6 +35,31 @@ juce::uint8 channelOf (unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
+/** The few Xlib calls we make, taken from the library at run time as JUCE
+    itself does: the host then links no X library of its own, and runs where
+    there is none. */
+struct Xlib
+{
+    using OpenDisplay = Display* (*)(const char*);
+    using CloseDisplay = int (*) (Display*);
+    using GetWindowAttributes = Status (*) (Display*, ::Window, XWindowAttributes*);
+    using GetImage = XImage* (*)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
+                                 int);
+
+    juce::DynamicLibrary library{"libX11.so.6"};
+    OpenDisplay openDisplay = (OpenDisplay)library.getFunction ("XOpenDisplay");
+    CloseDisplay closeDisplay = (CloseDisplay)library.getFunction ("XCloseDisplay");
+    GetWindowAttributes getWindowAttributes =
+        (GetWindowAttributes)library.getFunction ("XGetWindowAttributes");
+    GetImage getImage = (GetImage)library.getFunction ("XGetImage");
+
+    bool isUsable() const noexcept
+    {
+        return openDisplay != nullptr && closeDisplay != nullptr && getWindowAttributes != nullptr &&
+               getImage != nullptr;
+    }
+};
+
 juce::Image captureWindowOf (juce::Component& shownComponent)
 {
     auto* peer = shownComponent.getPeer();
@@ -42,10 +67,15 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
     if (peer == nullptr)
         return {};
 
+    const Xlib xlib;
+
+    if (!xlib.isUsable())
+        return {};
+
     const auto window = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
 
     // A connection of our own: the server shares window IDs between clients.
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = xlib.openDisplay (nullptr);
 
     if (display == nullptr)
         return {};
@@ -53,10 +83,10 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
     juce::Image result;
     XWindowAttributes attributes{};
 
-    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+    if (xlib.getWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
     {
-        if (auto* pixels = XGetImage (display, window, 0, 0, (unsigned int)attributes.width,
-                                      (unsigned int)attributes.height, AllPlanes, ZPixmap))
+        if (auto* pixels = xlib.getImage (display, window, 0, 0, (unsigned int)attributes.width,
+                                          (unsigned int)attributes.height, AllPlanes, ZPixmap))
         {
             result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
             const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
@@ -65,6 +95,7 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
             {
                 for (int x = 0; x < attributes.width; ++x)
                 {
+                    // XGetPixel and XDestroyImage are macros over the image's own functions.
                     const auto pixel = XGetPixel (pixels, x, y);
                     out.setPixelColour (x, y,
                                         juce::Colour (channelOf (pixel, pixels->red_mask),
@@ -77,7 +108,7 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
         }
     }
 
-    XCloseDisplay (display);
+    xlib.closeDisplay (display);
     return result;
 }
 #else
