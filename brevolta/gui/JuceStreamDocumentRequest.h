@@ -10,9 +10,11 @@
     followed here, so that every address asked is checked to be http or https
     and the redirect limit means the same everywhere. The body is read in small
     pieces up to the size bound. A cancellation, and the whole-request
-    deadline (watched on a thread of its own), cancel the stream in flight,
-    which ends a read blocked inside the platform at once; the deadline and the
-    cancellation are also looked at between the pieces.
+    deadline (watched on a thread of its own), cancel the stream in flight:
+    WinINet and the URL loading system then end a blocked read at once (over
+    libcurl, as the tests run it here, only when its wait on the socket times
+    out, within about a second). The deadline and the cancellation are also
+    looked at between the pieces.
 
     Loopback addresses go through whatever proxy the platform's settings name
     for them: the stream has no say in that. Reached through

@@ -14,10 +14,11 @@
     Every transport behaves alike: no extra headers; only http and https
     addresses, first and after each redirect; up to maxRedirects redirects
     followed (any 3xx with a Location), one more fails; the body of the final
-    response returned whatever its status; a body longer than maxBodyBytes,
-    a connection that takes longer than connectionTimeoutMilliseconds or
-    brings less than 100 bytes a second for as long, a whole request longer
-    than deadlineMilliseconds, or a cancellation all fail it.
+    response returned whatever its status. A body longer than maxBodyBytes, a
+    whole request longer than deadlineMilliseconds, a cancellation, and a
+    connection that takes longer than connectionTimeoutMilliseconds to open or
+    stalls for as long all fail it (over libcurl "stalls" means less than 100
+    bytes a second; elsewhere the platform's own time-outs judge it).
 
     Where JUCE's URL stream runs over libcurl (Linux, BSD), the request drives
     libcurl itself (CurlDocumentRequest): JUCE's stream there notices a cancel
