@@ -1,42 +1,13 @@
 #pragma once
 
+#include "UpdateCheckCancellation.h"
+
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 class QvBrevoltaAudioProcessor;
-
-/** Lets the owner of an update check stop it while its request is still in
-    flight, from another thread, without waiting for the network.
-
-    The editor and the check's thread share one (std::shared_ptr). cancel()
-    wakes the check's request at once, whether it waits for a connection,
-    for a silent server or between the bytes of a slow one; the check then
-    ends as failed. Cancelling before the request has started makes the
-    check end without a request. Any thread; cancel() never blocks on the
-    network and may be called any number of times.
-*/
-class UpdateCheckCancellation
-{
-public:
-    void cancel();
-    bool isCancelled() const;
-
-private:
-    friend class UpdateChecker;
-
-    /** The request in flight hands over how to wake it; false when the
-        check has been cancelled already. */
-    bool attach (std::function<void()> wakeRequest);
-    void detach();
-
-    mutable std::mutex lock;
-    bool cancelled = false;
-    std::function<void()> wake;
-};
 
 //==============================================================================
 /** Asks the maker's web site once, in the background, whether a newer version
@@ -51,12 +22,10 @@ private:
     The request: GET with no extra headers, at most 5000 ms for each
     connection, at most 5 redirects followed, the HTTP status not looked at
     (any body that arrives is used), at most 64 KiB of body (more fails the
-    check) and at most 15 s for the whole request, redirects included. It is
-    made through libcurl, the library that JUCE's own URL stream uses here,
-    driven so that a cancellation wakes it at once: JUCE's stream notices a
-    cancel only when its wait on the socket times out, up to a second later
-    with a silent server, and an editor that closes must not hold the host up
-    that long. An empty address fails at once without a request.
+    check) and at most 15 s for the whole request, redirects included; only
+    http and https addresses are asked. VersionDocumentRequest makes it, on
+    each platform in the way that lets a cancellation wake it at once. An
+    empty address fails at once without a request.
 
     Use from the editor (message thread):
     @code
@@ -118,10 +87,6 @@ public:
     QvBrevoltaAudioProcessor* const processor;
 
 private:
-    /** The body of the response at the address, or false when none arrived
-        within the bounds. */
-    bool download (const juce::String& address, juce::MemoryBlock& body);
-
     std::shared_ptr<UpdateCheckCancellation> cancellation;
     int requestDeadline = requestDeadlineMilliseconds;
 

@@ -30,11 +30,21 @@ juce::String reasonPhrase (int statusCode)
     }
 }
 
+// The server's name comes first, as real servers send it (or the date).
+// Over libcurl JUCE's URL stream (7.0.5) loses a response's first header
+// line, and a client that follows redirects through it must still find the
+// Location.
+juce::String statusLineAndServer (int statusCode)
+{
+    return "HTTP/1.1 " + juce::String (statusCode) + " " + reasonPhrase (statusCode) +
+           "\r\nServer: LoopbackHttpServer\r\n";
+}
+
 juce::MemoryBlock makeMessage (int statusCode, const juce::String& extraHeaders, const juce::String& body)
 {
     const auto bodySize = body.getNumBytesAsUTF8();
-    const auto head = "HTTP/1.1 " + juce::String (statusCode) + " " + reasonPhrase (statusCode) + "\r\n" +
-                      extraHeaders + "Content-Length: " + juce::String ((juce::int64)bodySize) +
+    const auto head = statusLineAndServer (statusCode) + extraHeaders +
+                      "Content-Length: " + juce::String ((juce::int64)bodySize) +
                       "\r\nConnection: close\r\n\r\n";
 
     juce::MemoryBlock message (head.toRawUTF8(), head.getNumBytesAsUTF8());
@@ -78,7 +88,7 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::trickle (int millisec
     response.kind = Kind::trickle;
     response.millisecondsPerByte = juce::jmax (1, millisecondsPerByte);
 
-    const juce::String head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n";
+    const auto head = statusLineAndServer (200) + "Content-Type: text/xml\r\nConnection: close\r\n\r\n";
     response.bytes = juce::MemoryBlock (head.toRawUTF8(), head.getNumBytesAsUTF8());
     return response;
 }
