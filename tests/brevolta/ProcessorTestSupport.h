@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QvBrevoltaAudioProcessor.h"
+#include "TemporaryFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,28 +31,6 @@ public:
     }
 
     std::int64_t nowNanoseconds() const noexcept override { return nowNs; }
-};
-
-/** A fresh folder under the system's temporary folder, removed afterwards. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brevolta_processor_test", {}, false))
-    {
-        folder.createDirectory();
-    }
-
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    TemporaryFolder (const TemporaryFolder&) = delete;
-    TemporaryFolder& operator= (const TemporaryFolder&) = delete;
-
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File folder;
 };
 
 /** Makes the processors created in its lifetime, on this thread, believe they

@@ -9,6 +9,7 @@
 #include "QvBrevoltaAudioProcessor.h"
 #include "QvBrevoltaAudioProcessorEditor.h"
 #include "SettingsFile.h"
+#include "TemporaryFolder.h"
 #include "UpdateChecker.h"
 
 #include <gtest/gtest.h>
@@ -66,25 +67,6 @@ public:
 
         return n;
     }
-};
-
-/** A folder of its own for each test's settings file. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brevolta_editor_test", {}, false))
-    {
-        folder.createDirectory();
-    }
-
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File folder;
 };
 
 /** The editor's children in the order it adds them (which is also their
