@@ -416,6 +416,9 @@ void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeIn
             restore ("distanceAtt", distanceAttenuationModel, *distanceAttenuationParameter);
     }
 
+    // JUCE calls each listener after letting go of its own lock; an editor
+    // that is closing meanwhile waits here before it leaves the listeners.
+    const juce::ScopedLock noticeLock (changeNoticeLock);
     updateHostDisplay();
 }
 

@@ -133,6 +133,11 @@ public:
     static juce::String unitsSettingText (bool metric);
     static bool isMetricUnitsText (juce::String text);
 
+    /** Held while the processor tells its listeners of a state change, which
+        a host may restore on any thread: a listener that leaves under it (the
+        editor, as it closes) is never called again afterwards. */
+    juce::CriticalSection& getChangeNoticeLock() noexcept { return changeNoticeLock; }
+
     /** The environment the host-dependent rules consult. */
     HostEnvironment& getHostEnvironment() const noexcept { return hostEnvironment; }
 
@@ -184,6 +189,7 @@ public:
 
 private:
     SettingsFile settingsFile;
+    juce::CriticalSection changeNoticeLock;
 
     //==============================================================================
     static juce::AudioProcessor::BusesProperties createBusesProperties();

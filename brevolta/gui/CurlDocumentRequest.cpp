@@ -25,7 +25,7 @@ size_t appendToBody (char* data, size_t itemSize, size_t itemCount, void* userDa
 
     // Anything but the count given makes libcurl abandon the transfer.
     if (count > body.capacity - body.size)
-        return CURL_WRITEFUNC_ERROR;
+        return 0;
 
     std::memcpy (body.bytes + body.size, data, count);
     body.size += count;

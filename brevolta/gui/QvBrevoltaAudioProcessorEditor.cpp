@@ -12,7 +12,7 @@ constexpr int refreshIntervalMs = 100;
 constexpr int meteredChannels = 16;
 
 const char* const productKey = "quorvane_brevolta";
-const char* const currentVersion = "1.0.2";
+const char* const currentVersion = JucePlugin_VersionString;
 } // namespace
 
 //==============================================================================
@@ -32,8 +32,6 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
       }}
 {
     responseCurve.resize ((size_t)responseCurveSize, 0.0);
-
-    startUpdateCheckIfNeeded (versionDocumentAddress);
 
     audioProcessor.addListener (this);
 
@@ -80,12 +78,23 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
     distanceLabel.setExplicitFocusOrder (1);
     distanceAttLabel.setExplicitFocusOrder (4);
     gainLabel.setExplicitFocusOrder (6);
+
+    // Last, so that nothing can fail after the thread exists: an editor that
+    // never finished its construction has no destructor to join it.
+    startUpdateCheckIfNeeded (versionDocumentAddress);
 }
 
 QvBrevoltaAudioProcessorEditor::~QvBrevoltaAudioProcessorEditor()
 {
     stopTimer();
-    audioProcessor.removeListener (this);
+
+    {
+        // A state restore on a host thread may be telling the listeners of
+        // the change right now; once this returns it has finished with us.
+        const juce::ScopedLock noticeLock (audioProcessor.getChangeNoticeLock());
+        audioProcessor.removeListener (this);
+    }
+
     stopUpdateCheck();
 
     // The knobs report nothing more once they go; the host must not be left
@@ -136,8 +145,8 @@ void QvBrevoltaAudioProcessorEditor::audioProcessorParameterChanged (juce::Audio
 void QvBrevoltaAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
 {
     // A state restore may come from one of the host's own threads, where no
-    // component may be touched.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // component may be touched unless it holds the message manager's lock.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         refreshAll();
     else
         fullRefreshRequest.triggerAsyncUpdate();

@@ -38,7 +38,9 @@
 
     Message thread only, but for audioProcessorChanged, which a host's state
     restore may send from another thread: the refresh then runs on the message
-    thread, and not at all once the editor is gone.
+    thread, and not at all once the editor is gone. The editor leaves the
+    processor's listeners under the processor's change-notice lock, so such a
+    notice never reaches an editor being destroyed.
 */
 class QvBrevoltaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        public juce::AudioProcessorListener,
@@ -123,8 +125,6 @@ private:
         explicit FullRefreshRequest (QvBrevoltaAudioProcessorEditor& ownerToRefresh) : owner (ownerToRefresh)
         {
         }
-        ~FullRefreshRequest() override { cancelPendingUpdate(); }
-
         void handleAsyncUpdate() override { owner.refreshAll(); }
 
     private:

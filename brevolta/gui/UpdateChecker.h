@@ -27,25 +27,10 @@ class QvBrevoltaAudioProcessor;
     each platform in the way that lets a cancellation wake it at once. An
     empty address fails at once without a request.
 
-    Use from the editor (message thread):
-    @code
-    // members
-    std::shared_ptr<UpdateCheckCancellation> updateCancellation = std::make_shared<UpdateCheckCancellation>();
-    std::unique_ptr<std::thread> updateThread;
-
-    // constructor: null when no thread could be started
-    if (! processor.isUpdateCheckDone())
-        updateThread.reset (startUpdateCheck (MakerSite::getVersionDocumentAddress(), "quorvane_brevolta",
-                                              "1.0.2", &processor, updateCancellation));
-
-    // destructor: returns within a moment even while the server is silent
-    if (updateThread != nullptr)
-    {
-        updateCancellation->cancel();
-        updateThread->join();
-        updateThread.reset();
-    }
-    @endcode
+    The owner starts it with startUpdateCheck, sharing an
+    UpdateCheckCancellation with it, and when it goes it cancels, then joins
+    the thread: the join returns within a moment even while the server is
+    silent (see QvBrevoltaAudioProcessorEditor).
 */
 class UpdateChecker
 {

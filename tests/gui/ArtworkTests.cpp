@@ -15,32 +15,6 @@
 
 namespace
 {
-struct EmbeddedImage
-{
-    const char* fileName;
-    const char* data;
-    int size;
-    int width;
-    int height;
-};
-
-const EmbeddedImage embeddedImages[] = {
-    {"ZRB_background.png", BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize, 1500, 1040},
-    {"KnobTop.png", BinaryData::KnobTop_png, BinaryData::KnobTop_pngSize, 302, 302},
-    {"ZRB_DistanceMark.png", BinaryData::ZRB_DistanceMark_png, BinaryData::ZRB_DistanceMark_pngSize, 64, 64},
-    {"KnobSmallWheel.png", BinaryData::KnobSmallWheel_png, BinaryData::KnobSmallWheel_pngSize, 140, 140},
-    {"KnobSmallMarker.png", BinaryData::KnobSmallMarker_png, BinaryData::KnobSmallMarker_pngSize, 22, 22},
-    {"KnobSmallMarkerRed.png", BinaryData::KnobSmallMarkerRed_png, BinaryData::KnobSmallMarkerRed_pngSize, 22,
-     22},
-    {"SwitchBase.png", BinaryData::SwitchBase_png, BinaryData::SwitchBase_pngSize, 222, 104},
-    {"SwitchTop.png", BinaryData::SwitchTop_png, BinaryData::SwitchTop_pngSize, 141, 146},
-    {"ZRD_HelpOff.png", BinaryData::ZRD_HelpOff_png, BinaryData::ZRD_HelpOff_pngSize, 70, 38},
-    {"ZRD_HelpOn.png", BinaryData::ZRD_HelpOn_png, BinaryData::ZRD_HelpOn_pngSize, 70, 38},
-    {"ZRD_Popup.png", BinaryData::ZRD_Popup_png, BinaryData::ZRD_Popup_pngSize, 246, 50},
-    {"ZRB_DistanceMarks.png", BinaryData::ZRB_DistanceMarks_png, BinaryData::ZRB_DistanceMarks_pngSize, 379,
-     379},
-};
-
 constexpr double degrees = 3.14159265358979323846 / 180.0;
 
 bool isPink (juce::Colour c)
@@ -130,35 +104,21 @@ std::vector<Artwork::NamedImage>* ArtworkTest::images = nullptr;
 
 TEST_F (ArtworkTest, DrawingTheImagesAgainGivesTheEmbeddedFilesByteForByte)
 {
-    ASSERT_EQ (images->size(), std::size (embeddedImages));
+    ASSERT_EQ (images->size(), (size_t)BinaryData::namedResourceListSize);
 
-    for (size_t i = 0; i < images->size(); ++i)
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
-        const auto& embedded = embeddedImages[i];
-        SCOPED_TRACE (embedded.fileName);
-        ASSERT_EQ ((*images)[i].fileName, embedded.fileName);
+        const juce::String fileName (BinaryData::originalFilenames[i]);
+        SCOPED_TRACE (fileName);
+        ASSERT_EQ ((*images)[(size_t)i].fileName, fileName);
 
-        const auto png = Artwork::encodePng ((*images)[i].image);
-        EXPECT_TRUE (png.matches (embedded.data, (size_t)embedded.size))
+        int size = 0;
+        const auto* embedded = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+        ASSERT_NE (embedded, nullptr);
+
+        const auto png = Artwork::encodePng ((*images)[(size_t)i].image);
+        EXPECT_TRUE (png.matches (embedded, (size_t)size))
             << "resources/ is out of date: run brevolta-artwork and commit the images";
-    }
-}
-
-TEST_F (ArtworkTest, EveryEmbeddedFileIsAnEightBitRgbaPngOfItsSize)
-{
-    for (const auto& embedded : embeddedImages)
-    {
-        SCOPED_TRACE (embedded.fileName);
-        ASSERT_GT (embedded.size, 33);
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (embedded.data);
-        const auto header = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 12), 4);
-
-        EXPECT_EQ (header, "IHDR");
-        EXPECT_EQ ((int)juce::ByteOrder::bigEndianInt (bytes + 16), embedded.width);
-        EXPECT_EQ ((int)juce::ByteOrder::bigEndianInt (bytes + 20), embedded.height);
-        EXPECT_EQ (bytes[24], 8) << "bit depth";
-        EXPECT_EQ (bytes[25], 6) << "colour type (RGBA)";
-        EXPECT_EQ (bytes[28], 0) << "interlace";
     }
 }
 

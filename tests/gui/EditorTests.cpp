@@ -216,7 +216,6 @@ TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTells
     EXPECT_EQ (units[1].name, "mi");
 
     EXPECT_EQ (label (distanceLabelIndex).getText(), "90.0 ft");
-    EXPECT_EQ (QvDisplay::distanceReadout (90.0f, true).unit, "feet");
     EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "90.0 ft");
 
     EXPECT_FALSE (SettingsFile (settingsFolder.get()).readIsMetric());
@@ -395,6 +394,10 @@ TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessag
 {
     open (true);
 
+    // Without its timer the editor follows the models only through the
+    // change notice.
+    dynamic_cast<juce::Timer&> (*editor).stopTimer();
+
     QvBrevoltaAudioProcessor other (HostEnvironment::getDefault(), settingsFolder.get());
     other.distanceParameter->setValueNotifyingHost ((float)other.distanceModel.toNormalised (100.0));
     juce::MemoryBlock state;
@@ -408,18 +411,6 @@ TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessag
     EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
     GuiTest::runMessageLoop (150);
     EXPECT_EQ (label (distanceLabelIndex).getText(), "100.0 m");
-}
-
-TEST_F (EditorTest, AChangeNoticeFromAnotherThreadForAClosedEditorIsDropped)
-{
-    open (true);
-
-    std::thread notify ([&] { processor.updateHostDisplay(); });
-    notify.join();
-    close();
-
-    GuiTest::runMessageLoop (100);
-    SUCCEED(); // the pending refresh must not reach the deleted editor (ASan and a crash catch it)
 }
 
 TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)

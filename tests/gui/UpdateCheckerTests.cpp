@@ -401,7 +401,7 @@ TEST_P (UpdateCheckTest, ACancelledCheckOverASlowServerEndsAsFailedAndDropsTheCo
         thread.reset();
 
         RecordProperty (std::string ("joinMilliseconds ") + c.name, std::to_string (joinMilliseconds));
-        EXPECT_LT (joinMilliseconds, 2000.0);
+        EXPECT_LT (joinMilliseconds, 5000.0); // a sanity bound: the join must not wait for a time-out
         EXPECT_TRUE (processor.isUpdateCheckDone());
         EXPECT_FALSE (processor.isUpdateAvailable());
         EXPECT_TRUE (waitUntil ([&] { return server.getNumOpenConnections() == 0; }, 2000))

@@ -21,8 +21,8 @@
     @code
     LoopbackHttpServer server;
     server.serve ("/version/quorvane_brevolta.xml", LoopbackHttpServer::Response::ok (document));
-    const auto address = server.getUrl ("/version/quorvane_brevolta.xml"); //
-   http://127.0.0.1:<port>/version/...
+    // http://127.0.0.1:<port>/version/quorvane_brevolta.xml
+    const auto address = server.getUrl ("/version/quorvane_brevolta.xml");
     @endcode
 
     serve() may be called at any time, also while requests are served. The
