@@ -1,6 +1,10 @@
 // Engine cost per sample and channel at 48 kHz, side by side with a plain
 // direct-form 512-tap FIR and, where JUCE is built, juce::dsp::Convolution
 // with the same kernel. A custom main prints the ratios after the run.
+//
+// Everything runs in the floating-point mode of the plug-in's audio thread:
+// denormals flushed to zero and read as zero. Every block starts from fresh
+// noise, so no figure depends on a signal that decays block after block.
 
 #include "EqManager.h"
 
@@ -12,8 +16,13 @@
 #include <thread>
 #endif
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -46,6 +55,21 @@ std::vector<double> noise (std::size_t length, unsigned seed)
     return v;
 }
 
+/** Sets the audio thread's floating-point mode for the calling thread: flush
+    to zero and denormals are zero, as the processor has it while it runs the
+    engine. Returns whether the processor offers the mode. */
+bool useAudioThreadFloatingPointMode()
+{
+#if defined(__SSE2__)
+    constexpr unsigned int flushToZero = 0x8000;
+    constexpr unsigned int denormalsAreZero = 0x0040;
+    _mm_setcsr (_mm_getcsr() | flushToZero | denormalsAreZero);
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::vector<double> defaultKernel()
 {
     BenchDelegate delegate;
@@ -74,7 +98,8 @@ void engineBlocks (benchmark::State& state, bool gliding)
     engine.setSampleRate (sampleRateHz);
     engine.prepare (blockSize, numChannels);
 
-    std::vector<std::vector<double>> channels (numChannels, noise (std::size_t (blockSize), 1));
+    const auto input = noise (std::size_t (blockSize), 1);
+    std::vector<std::vector<double>> channels (numChannels, input);
     int block = 0;
 
     auto runBlock = [&]
@@ -90,7 +115,11 @@ void engineBlocks (benchmark::State& state, bool gliding)
         engine.setHumidity (74.0, false);
 
         for (int c = 0; c < numChannels; ++c)
-            engine.process (channels[std::size_t (c)], c);
+        {
+            auto& channel = channels[std::size_t (c)];
+            std::memcpy (channel.data(), input.data(), sizeof (double) * input.size());
+            engine.process (channel, c);
+        }
 
         engine.advanceSmoothers (blockSize);
         ++block;
@@ -159,12 +188,17 @@ void BM_DirectFormFir (benchmark::State& state)
     const int blockSize = int (state.range (0));
     const auto kernel = defaultKernel();
     std::vector<DirectFormFir> filters (numChannels, DirectFormFir (kernel));
-    std::vector<std::vector<double>> channels (numChannels, noise (std::size_t (blockSize), 1));
+    const auto input = noise (std::size_t (blockSize), 1);
+    std::vector<std::vector<double>> channels (numChannels, input);
 
     for (auto _ : state)
     {
         for (int c = 0; c < numChannels; ++c)
-            filters[std::size_t (c)].process (channels[std::size_t (c)].data(), blockSize);
+        {
+            auto& channel = channels[std::size_t (c)];
+            std::memcpy (channel.data(), input.data(), sizeof (double) * input.size());
+            filters[std::size_t (c)].process (channel.data(), blockSize);
+        }
 
         benchmark::DoNotOptimize (channels[0].data());
         benchmark::ClobberMemory();
@@ -196,12 +230,15 @@ void BM_JuceConvolution (benchmark::State& state)
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     const auto input = noise (std::size_t (blockSize), 1);
 
+    juce::AudioBuffer<float> fresh (numChannels, blockSize);
+
     for (int c = 0; c < numChannels; ++c)
         for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (c, i, float (input[std::size_t (i)]));
+            fresh.setSample (c, i, float (input[std::size_t (i)]));
 
     auto runBlock = [&]
     {
+        buffer.makeCopyOf (fresh, true);
         juce::dsp::AudioBlock<float> block (buffer);
         convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
     };
@@ -325,8 +362,9 @@ void printRatios (const CollectingReporter& reporter)
 
     std::printf ("\nOne kernel design: %.2f us\n", reporter.kernelDesignNs / 1000.0);
     std::printf (
-        "Targets: direct/rest >= 10 for blocks >= 256; JUCE/rest > 1 at every size; glide/rest <= 2.5; "
-        "design < 10 us\n");
+        "Targets: design < 2.5 us; at rest <= 25 ns at blocks of 32, 64 and 128 and never slower per\n"
+        "sample than a smaller block; glide/rest <= 2 from 64 up; JUCE/rest > 1 at every size;\n"
+        "direct/rest >= 10 from 256 up\n");
 
     if (!haveJuce)
         std::printf ("(built without JUCE: no comparison with juce::dsp::Convolution)\n");
@@ -341,9 +379,15 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
+    // Google Benchmark runs every benchmark on this thread.
+    const bool audioMode = useAudioThreadFloatingPointMode();
+
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     printRatios (reporter);
+    std::printf ("%s\n", audioMode ? "Floating-point mode of the audio thread: denormals flushed to zero and "
+                                     "read as zero (as the processor runs the engine)"
+                                   : "This processor has no flush-to-zero mode: denormals were computed");
     benchmark::Shutdown();
     return 0;
 }
