@@ -18,10 +18,22 @@ ConvolutionAlgorithm::~ConvolutionAlgorithm()
     reset();
 }
 
+namespace
+{
+constexpr int kept = ConvolutionAlgorithm::kernelLength - 1;
+
+// Room behind each channel's history beyond the longest block: the history is
+// moved back to the front once in this many samples.
+constexpr int historySlack = 4096;
+} // namespace
+
 void ConvolutionAlgorithm::reset() noexcept
 {
     workBuffer.reset();
-    histories.clear();
+    partitionedBuffer.reset();
+    channels.clear();
+    minPartitionedLength = 0;
+    maxPartitionedLength = -1;
 }
 
 void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noexcept
@@ -35,10 +47,10 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
 
     // The longest first operand of a convolution: the block plus the 511
     // samples before it.
-    if (newMaxBlockSize > 0x7fffffff - (kernelLength - 1))
+    if (newMaxBlockSize > 0x7fffffff - kept - historySlack)
         return;
 
-    const int sourceLength = newMaxBlockSize + kernelLength - 1;
+    const int sourceLength = newMaxBlockSize + kept;
     int bufferBytes = 0;
 
     if (brevoltaConvolveValidGetBufferSize (sourceLength, kernelLength, &bufferBytes) != ippStsNoErr)
@@ -46,12 +58,14 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
 
     try
     {
-        histories.assign (std::size_t (newNumChannels),
-                          std::vector<double> (std::size_t (sourceLength), 0.0));
+        channels.resize (std::size_t (newNumChannels));
+
+        for (auto& channel : channels)
+            channel.history.assign (std::size_t (sourceLength + historySlack), 0.0);
     }
     catch (const std::bad_alloc&)
     {
-        histories.clear();
+        channels.clear();
         return;
     }
 
@@ -64,8 +78,33 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
         return;
     }
 
+    // Short blocks take the partitioned path where it exists; without it (the
+    // real library, or memory short) every block takes the valid-part path.
+    int minLength = 0, maxLength = 0, partitionedBytes = 0;
+
+    if (brevoltaConvolvePartitionedGetRange (sourceLength, kernelLength, &minLength, &maxLength) ==
+            ippStsNoErr &&
+        brevoltaConvolvePartitionedGetBufferSize (sourceLength, kernelLength, newNumChannels,
+                                                  &partitionedBytes) == ippStsNoErr)
+    {
+        partitionedBuffer.reset (ippsMalloc_8u (partitionedBytes));
+
+        if (partitionedBuffer != nullptr &&
+            brevoltaConvolvePartitionedInit (sourceLength, kernelLength, newNumChannels,
+                                             partitionedBuffer.get()) == ippStsNoErr)
+        {
+            minPartitionedLength = minLength;
+            maxPartitionedLength = maxLength;
+        }
+        else
+        {
+            partitionedBuffer.reset();
+        }
+    }
+
     numChannels = newNumChannels;
     maxBlockSize = newMaxBlockSize;
+    historyCapacity = sourceLength + historySlack;
 }
 
 void ConvolutionAlgorithm::process (const double* input, int numSamples, int channel, const double* kernel,
@@ -98,16 +137,32 @@ void ConvolutionAlgorithm::processPiece (const double* input, int numSamples, in
                                          const double* const* kernels, int numKernels,
                                          double* const* outputs) noexcept
 {
-    auto& history = histories[std::size_t (channel)];
-    constexpr int kept = kernelLength - 1;
+    auto& state = channels[std::size_t (channel)];
+
+    if (state.start + kept + numSamples > historyCapacity)
+    {
+        std::memmove (state.history.data(), state.history.data() + state.start,
+                      sizeof (double) * std::size_t (kept));
+        state.start = 0;
+    }
 
     // The block goes behind the channel's last 511 samples; the input may be
     // the same memory as an output, so it is copied in before anything is
     // written.
-    std::memmove (history.data() + kept, input, sizeof (double) * std::size_t (numSamples));
+    double* source = state.history.data() + state.start;
+    std::memcpy (source + kept, input, sizeof (double) * std::size_t (numSamples));
+    state.start += numSamples;
 
-    brevoltaConvolveValid_64f (history.data(), numSamples + kept, kernels, numKernels, kernelLength, outputs,
+    if (numSamples >= minPartitionedLength && numSamples <= maxPartitionedLength &&
+        brevoltaConvolvePartitioned_64f (source, numSamples + kept, channel, state.delayLineContinues ? 1 : 0,
+                                         kernels, numKernels, kernelLength, outputs,
+                                         partitionedBuffer.get()) == ippStsNoErr)
+    {
+        state.delayLineContinues = true;
+        return;
+    }
+
+    state.delayLineContinues = false;
+    brevoltaConvolveValid_64f (source, numSamples + kept, kernels, numKernels, kernelLength, outputs,
                                workBuffer.get());
-
-    std::memmove (history.data(), history.data() + numSamples, sizeof (double) * std::size_t (kept));
 }

@@ -12,9 +12,18 @@
     block. processAll applies several kernels to one block over the same
     history and gives each exactly what process would give.
 
-    Nothing is allocated after prepare. Blocks longer than the prepared size
-    are filtered in prepared-size pieces; unknown channels and calls on an
-    unprepared instance leave the outputs untouched.
+    Short blocks go through a uniformly partitioned FFT convolution, whose
+    per-channel delay line of input spectra follows the time-domain history;
+    other lengths (and builds where it is not available) through the valid
+    part of a linear convolution over the history. A block whose length differs
+    from the previous one's, or that follows a block of the other path, has its
+    delay line rebuilt from the history first, so any sequence of block lengths
+    gives the running FIR sum within rounding.
+
+    prepare allocates everything; process and processAll allocate nothing and
+    are for the audio thread. Blocks longer than the prepared size are filtered
+    in prepared-size pieces; unknown channels and calls on an unprepared
+    instance leave the outputs untouched.
 */
 class ConvolutionAlgorithm
 {
@@ -56,11 +65,26 @@ private:
         void operator() (unsigned char* buffer) const noexcept;
     };
 
+    // One channel's input. The block goes behind the last 511 samples, which
+    // begin at start; start moves on by every block and returns to the front
+    // only when the room behind it runs out, so the history is moved once in
+    // many blocks rather than after every one.
+    struct Channel
+    {
+        std::vector<double> history;
+        int start = 0;
+        bool delayLineContinues = false; // the previous block went through the partitioned path
+    };
+
     void processPiece (const double* input, int numSamples, int channel, const double* const* kernels,
                        int numKernels, double* const* outputs) noexcept;
 
     int numChannels = 0;
     int maxBlockSize = 0;
-    std::vector<std::vector<double>> histories;
+    int historyCapacity = 0;
+    int minPartitionedLength = 0;
+    int maxPartitionedLength = -1;
+    std::vector<Channel> channels;
     std::unique_ptr<unsigned char, WorkBufferDeleter> workBuffer;
+    std::unique_ptr<unsigned char, WorkBufferDeleter> partitionedBuffer;
 };

@@ -134,6 +134,30 @@ inline IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, cons
 {
     return ippfull::convolveValid (pSrc, srcLen, pKernels, numKernels, kernelLen, pDst, pBuffer);
 }
+
+// The partitioned convolution is our own; with the real library it reports
+// itself unavailable and the engine filters every block through the valid-part
+// call.
+inline IppStatus brevoltaConvolvePartitionedGetRange (int, int, int*, int*)
+{
+    return ippStsNotSupportedModeErr;
+}
+
+inline IppStatus brevoltaConvolvePartitionedGetBufferSize (int, int, int, int*)
+{
+    return ippStsNotSupportedModeErr;
+}
+
+inline IppStatus brevoltaConvolvePartitionedInit (int, int, int, Ipp8u*)
+{
+    return ippStsNotSupportedModeErr;
+}
+
+inline IppStatus brevoltaConvolvePartitioned_64f (const Ipp64f*, int, int, int, const Ipp64f* const*, int,
+                                                  int, Ipp64f* const*, Ipp8u*)
+{
+    return ippStsNotSupportedModeErr;
+}
 #endif
 
 /** Releases memory from ippsMalloc_8u; for std::unique_ptr. */

@@ -3,6 +3,7 @@
 #include "BufferAlignment.h"
 #include "FftPlan.h"
 #include "InstructionSet.h"
+#include "RealFftSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,53 +13,16 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr std::uint64_t layoutMagic = 0x4272764376616c31ull; // "BrvCval1"
 constexpr int maxFftSizes = 3;
 constexpr int numCacheEntries = 4;
 
-using ippstandin::alignUp;
-using ippstandin::roundUp;
-
-int nextPowerOfTwo (int value) noexcept
-{
-    int p = 1;
-
-    while (p < value)
-        p <<= 1;
-
-    return p;
-}
-
-int log2Of (int powerOfTwo) noexcept
-{
-    int order = 0;
-
-    while ((1 << order) < powerOfTwo)
-        ++order;
-
-    return order;
-}
+using namespace ippstandin;
 
 //==============================================================================
 // Direct form, valid part only. Each output sums its products in tap order,
 // whether it is computed in a group of 16 or alone, so the grouping never
 // changes a result.
-#define BREVOLTA_CONV_INLINE __attribute__ ((always_inline)) inline
-
-// Four doubles that may sit at any address; on the baseline instruction set the
-// compiler splits them into pairs.
-typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
-
-BREVOLTA_CONV_INLINE Double4 load4 (const double* p) noexcept
-{
-    return *reinterpret_cast<const Double4*> (p);
-}
-
-BREVOLTA_CONV_INLINE void store4 (double* p, Double4 v) noexcept
-{
-    *reinterpret_cast<Double4*> (p) = v;
-}
 
 // Groups of 4 x lanes outputs: enough independent sums to hide the latency of
 // the additions.
@@ -251,79 +215,6 @@ bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
 
     layout.totalBytes = offset;
     return true;
-}
-
-//==============================================================================
-// Real FFT of M points through a complex FFT of M/2 points: the even samples
-// go in the real parts, the odd ones in the imaginary parts.
-struct RealFft
-{
-    const ippstandin::FftPlan* plan;
-    const double* rotation; // cos at [k], sin at [half + 1 + k]
-    double* re;
-    double* im;
-    int half;
-};
-
-typedef long long Index4 __attribute__ ((vector_size (32)));
-
-BREVOLTA_CONV_INLINE Double4 reversed4 (const double* p) noexcept
-{
-    return __builtin_shuffle (load4 (p), Index4{3, 2, 1, 0});
-}
-
-BREVOLTA_CONV_INLINE void storeReversed4 (double* p, Double4 v) noexcept
-{
-    store4 (p, __builtin_shuffle (v, Index4{3, 2, 1, 0}));
-}
-
-// Bin k of the real transform from bins k and half - k of the packed complex
-// transform (bin half standing for bin 0).
-template <typename T>
-BREVOLTA_CONV_INLINE void splitBins (T zr, T zi, T mr, T mi, T c, T s, T& xr, T& xi) noexcept
-{
-    const T ar = zr + mr;
-    const T ai = zi - mi;
-    const T br = zr - mr;
-    const T bi = zi + mi;
-    xr = ar + (c * bi - s * br);
-    xi = ai - (c * br + s * bi);
-}
-
-// The packed complex spectrum for the inverse from bins k and half - k of the
-// real spectrum, returned with real and imaginary parts exchanged.
-template <typename T>
-BREVOLTA_CONV_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swappedRe, T& swappedIm) noexcept
-{
-    const T er = yr + mr;
-    const T ei = yi - mi;
-    const T dr = yr - mr;
-    const T di = yi + mi;
-    swappedIm = er - (dr * s + di * c);
-    swappedRe = ei + (dr * c - di * s);
-}
-
-// Runs pairStep (splitBins or joinBins) on bins k = first .. half - 1, each with
-// its mirror half - k and rotation k: four bins at a time, the mirrors read
-// backwards, then one at a time. The results go to bin k of outRe and outIm.
-template <typename PairStep>
-BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double* re, const double* im,
-                                              const double* c, const double* s, double* outRe, double* outIm,
-                                              PairStep pairStep) noexcept
-{
-    int k = first;
-
-    for (; k + 4 <= half; k += 4)
-    {
-        Double4 resultRe, resultIm;
-        pairStep (load4 (re + k), load4 (im + k), reversed4 (re + half - k - 3),
-                  reversed4 (im + half - k - 3), load4 (c + k), load4 (s + k), resultRe, resultIm);
-        store4 (outRe + k, resultRe);
-        store4 (outIm + k, resultIm);
-    }
-
-    for (; k < half; ++k)
-        pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[k], outIm[k]);
 }
 
 BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* input, int available, double* xr,
@@ -627,14 +518,7 @@ IppStatus brevoltaConvolveValidInit (int maxSrcLen, int kernelLen, Ipp8u* pBuffe
         auto* plan = new (base + layout.planOffsets[i]) ippstandin::FftPlan();
         plan->init (half, base + layout.tableOffsets[i]);
 
-        auto* rotation = reinterpret_cast<double*> (base + layout.rotationOffsets[i]);
-
-        for (int k = 0; k <= half; ++k)
-        {
-            const double angle = 2.0 * pi * double (k) / double (m);
-            rotation[k] = std::cos (angle);
-            rotation[half + 1 + k] = std::sin (angle);
-        }
+        fillRotation (reinterpret_cast<double*> (base + layout.rotationOffsets[i]), m);
     }
 
     return ippStsNoErr;
@@ -737,4 +621,18 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
     }
 
     return ippStsNoErr;
+}
+
+//==============================================================================
+void ippstandin::fillRotation (double* rotation, int fftSize) noexcept
+{
+    constexpr double pi = 3.14159265358979323846;
+    const int half = fftSize / 2;
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = 2.0 * pi * double (k) / double (fftSize);
+        rotation[k] = std::cos (angle);
+        rotation[half + 1 + k] = std::sin (angle);
+    }
 }

@@ -1,0 +1,908 @@
+// Uniformly partitioned overlap-save convolution for short blocks.
+//
+// A block of n samples meets a kernel cut into P partitions of n taps. With an
+// FFT of M >= 2n points, partition p applied to the spectrum of the M input
+// samples that ended p blocks ago gives, in the last n points of the circular
+// result, the contribution of taps pn .. pn + n - 1 to this block's outputs. So
+// each channel keeps the spectra of its last P input segments (a frequency-
+// domain delay line), and a block costs one forward and one inverse FFT of M
+// points and P products of spectra per kernel, instead of the n x kernelLen
+// multiply-adds of the direct form or one long FFT over the whole kernel.
+//
+// Spectra are packed in M/2 complex slots: slot 0 holds the two real bins, DC
+// in its real part and M/2 in its imaginary part, so that every other slot is
+// an ordinary complex product and the slot count is a multiple of four.
+
+#include "IppStandIn.h"
+
+#include "BufferAlignment.h"
+#include "FftPlan.h"
+#include "InstructionSet.h"
+#include "RealFftSteps.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace
+{
+using namespace ippstandin;
+
+constexpr std::uint64_t partitionedMagic = 0x4272764370617274ull; // "BrvCpart"
+
+// Block lengths this form serves. Below the lower end the direct form of the
+// valid-part call is as fast; above the upper one the valid-part call's single
+// transform of the whole kernel wins, because a partition would need as large
+// an FFT as the whole kernel does.
+constexpr int smallestPartition = 16;
+constexpr int largestPartition = 256;
+
+constexpr int maxSizes = 6; // M = 32 .. 1024
+constexpr int numSpectrumEntries = 4;
+
+std::atomic<bool> partitionedDisabled{false};
+
+int fftSizeFor (int partLen) noexcept
+{
+    return nextPowerOfTwo (2 * partLen);
+}
+
+int partitionsFor (int partLen, int kernelLen) noexcept
+{
+    return (kernelLen + partLen - 1) / partLen;
+}
+
+/** Doubles of P packed spectra of M points: M/2 real parts, then M/2 imaginary. */
+std::size_t spectraDoubles (int partLen, int kernelLen) noexcept
+{
+    return std::size_t (partitionsFor (partLen, kernelLen)) * std::size_t (fftSizeFor (partLen));
+}
+
+struct SpectrumEntry
+{
+    int partLen;
+    std::uint64_t lastUse;
+    std::size_t kernelOffset;
+    std::size_t spectraOffset;
+};
+
+struct ChannelState
+{
+    int partLen; // 0: the delay line holds nothing yet
+    int head;    // slot of the newest input spectrum
+};
+
+struct PartitionedLayout
+{
+    std::uint64_t magic;
+    int maxSrcLen;
+    int kernelLen;
+    int numChannels;
+    int minPartLen;
+    int maxPartLen;
+    int minOrder;
+    int numSizes;
+    std::size_t planOffsets[maxSizes];
+    std::size_t tableOffsets[maxSizes];
+    std::size_t rotationOffsets[maxSizes];
+    std::size_t workOffset; // FFT re, im; two accumulators re, im: M/2 each; a batch of 8 x M/2
+    std::size_t channelOffset;
+    std::size_t channelStride; // a ChannelState, then the delay line
+    std::size_t totalBytes;
+    std::uint64_t clock;
+    SpectrumEntry entries[numSpectrumEntries];
+};
+
+bool computeRange (int maxSrcLen, int kernelLen, int& minLen, int& maxLen) noexcept
+{
+    if (partitionedDisabled.load (std::memory_order_relaxed) || kernelLen < smallestPartition ||
+        maxSrcLen < kernelLen)
+        return false;
+
+    minLen = smallestPartition;
+    maxLen = std::min (largestPartition, maxSrcLen - kernelLen + 1);
+    return minLen <= maxLen;
+}
+
+bool computeLayout (int maxSrcLen, int kernelLen, int numChannels, PartitionedLayout& layout) noexcept
+{
+    int minLen = 0, maxLen = 0;
+
+    if (numChannels < 1 || !computeRange (maxSrcLen, kernelLen, minLen, maxLen))
+        return false;
+
+    layout = {};
+    layout.magic = partitionedMagic;
+    layout.maxSrcLen = maxSrcLen;
+    layout.kernelLen = kernelLen;
+    layout.numChannels = numChannels;
+    layout.minPartLen = minLen;
+    layout.maxPartLen = maxLen;
+    layout.minOrder = log2Of (fftSizeFor (minLen));
+    layout.numSizes = log2Of (fftSizeFor (maxLen)) - layout.minOrder + 1;
+
+    if (layout.numSizes > maxSizes)
+        return false;
+
+    std::size_t largestSpectra = 0;
+
+    for (int n = minLen; n <= maxLen; ++n)
+        largestSpectra = std::max (largestSpectra, spectraDoubles (n, kernelLen));
+
+    std::size_t offset = roundUp (sizeof (PartitionedLayout));
+
+    for (int i = 0; i < layout.numSizes; ++i)
+    {
+        const int half = (1 << (layout.minOrder + i)) / 2;
+        layout.planOffsets[i] = offset;
+        offset += roundUp (sizeof (FftPlan));
+        layout.tableOffsets[i] = offset;
+        offset += roundUp (FftPlan::tableBytes (half));
+        layout.rotationOffsets[i] = offset;
+        offset += roundUp (2 * sizeof (double) * std::size_t (half + 1));
+    }
+
+    const auto largestHalf = std::size_t (fftSizeFor (maxLen) / 2);
+    layout.workOffset = offset;
+    offset += roundUp (14 * sizeof (double) * largestHalf);
+
+    layout.channelOffset = offset;
+    layout.channelStride = roundUp (sizeof (ChannelState)) + roundUp (sizeof (double) * largestSpectra);
+    offset += std::size_t (numChannels) * layout.channelStride;
+
+    for (auto& entry : layout.entries)
+    {
+        entry.partLen = 0;
+        entry.kernelOffset = offset;
+        offset += roundUp (sizeof (double) * std::size_t (kernelLen));
+        entry.spectraOffset = offset;
+        offset += roundUp (sizeof (double) * largestSpectra);
+    }
+
+    layout.totalBytes = offset;
+    return true;
+}
+
+//==============================================================================
+// The steps below are compiled once for the baseline instruction set and once
+// for AVX2; both run the same operations in the same order.
+
+/** The packed spectrum (twice the DFT) of the M-point segment s[t] =
+    data[offset + t] for t < length, zero where that lies outside data or
+    t >= length. */
+BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* data, int dataLen, int offset,
+                                             int length, double* outRe, double* outIm) noexcept
+{
+    const int half = fft.half;
+    const auto* reversal = fft.plan->getBitReversal();
+    const int first = std::max (0, -offset);
+    const int end = std::min (length, dataLen - offset);
+
+    std::memset (fft.re, 0, sizeof (double) * std::size_t (half));
+    std::memset (fft.im, 0, sizeof (double) * std::size_t (half));
+
+    int t = first;
+
+    if ((t & 1) != 0 && t < end)
+    {
+        fft.im[reversal[t >> 1]] = data[offset + t];
+        ++t;
+    }
+
+    for (; t + 1 < end; t += 2)
+    {
+        const auto position = reversal[t >> 1];
+        fft.re[position] = data[offset + t];
+        fft.im[position] = data[offset + t + 1];
+    }
+
+    if (t < end)
+        fft.re[reversal[t >> 1]] = data[offset + t];
+
+    fft.plan->forward (fft.re, fft.im);
+
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+    const double* re = fft.re;
+    const double* im = fft.im;
+    double ignored = 0.0;
+
+    splitBins (re[0], im[0], re[0], im[0], c[0], s[0], outRe[0], ignored);
+    splitBins (re[0], im[0], re[0], im[0], c[half], s[half], outIm[0], ignored);
+
+    forEachMirroredBin (
+        1, half, re, im, c, s, outRe, outIm,
+        [](auto&&... bins) __attribute__ ((always_inline)) { splitBins (bins...); });
+}
+
+/** rows[l][b] = columns[b][l]. */
+BREVOLTA_CONV_INLINE void transpose4 (const Double4* columns, Double4* rows) noexcept
+{
+    const Double4 t0 = __builtin_shuffle (columns[0], columns[1], Index4{0, 4, 2, 6});
+    const Double4 t1 = __builtin_shuffle (columns[0], columns[1], Index4{1, 5, 3, 7});
+    const Double4 t2 = __builtin_shuffle (columns[2], columns[3], Index4{0, 4, 2, 6});
+    const Double4 t3 = __builtin_shuffle (columns[2], columns[3], Index4{1, 5, 3, 7});
+    rows[0] = __builtin_shuffle (t0, t2, Index4{0, 1, 4, 5});
+    rows[1] = __builtin_shuffle (t1, t3, Index4{0, 1, 4, 5});
+    rows[2] = __builtin_shuffle (t0, t2, Index4{2, 3, 6, 7});
+    rows[3] = __builtin_shuffle (t1, t3, Index4{2, 3, 6, 7});
+}
+
+/** The packed spectra (twice the DFT, times scale) of up to four M-point
+    segments at once, one per vector lane, so that every step of the transform
+    runs four wide at every size: segment l is s[t] = data[offsets[l] + t] for
+    t < length, zero where that lies outside data or t >= length. The transform
+    is a radix-4 decimation in time over the bit-reversed packed samples; batch
+    holds 2 x 4 x M/2 doubles. */
+BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* data, int dataLen,
+                                            const int* offsets, int lanes, int length, double scale,
+                                            double* const* out, double* batch) noexcept
+{
+    const int half = fft.half;
+    const auto* reversal = fft.plan->getBitReversal();
+    double* zr = batch;
+    double* zi = batch + 4 * std::size_t (half);
+
+    std::memset (batch, 0, sizeof (double) * 8 * std::size_t (half));
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        const int offset = offsets[l];
+        const int end = std::min (length, dataLen - offset);
+
+        const double* segment = data + offset;
+        int t = std::max (0, -offset);
+
+        if ((t & 1) != 0 && t < end)
+        {
+            zi[4 * std::size_t (reversal[t >> 1]) + std::size_t (l)] = segment[t];
+            ++t;
+        }
+
+        for (; t + 1 < end; t += 2)
+        {
+            const auto position = 4 * std::size_t (reversal[t >> 1]) + std::size_t (l);
+            zr[position] = segment[t];
+            zi[position] = segment[t + 1];
+        }
+
+        if (t < end)
+            zr[4 * std::size_t (reversal[t >> 1]) + std::size_t (l)] = segment[t];
+    }
+
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+
+    // W^j of a stage that joins transforms of h points into 2h points: e^(-2 pi
+    // i j / 2h), the rotation (cos, sin) at j M / 2h with the sine negated.
+    const auto twiddle =
+        [ c, s, half ](int j, int h, Double4& wr, Double4& wi) __attribute__ ((always_inline))
+    {
+        const int index = j * (half / h);
+        const double cosine = c[index], sine = -s[index];
+        wr = Double4{cosine, cosine, cosine, cosine};
+        wi = Double4{sine, sine, sine, sine};
+    };
+
+    const auto point = [](double* base, int index) __attribute__ ((always_inline))
+    {
+        return base + 4 * std::size_t (index);
+    };
+
+    int h = 1;
+
+    if ((log2Of (half) & 1) != 0)
+    {
+        for (int j = 0; j < half; j += 2)
+        {
+            const Double4 x0r = load4 (point (zr, j)), x0i = load4 (point (zi, j));
+            const Double4 x1r = load4 (point (zr, j + 1)), x1i = load4 (point (zi, j + 1));
+            store4 (point (zr, j), x0r + x1r);
+            store4 (point (zi, j), x0i + x1i);
+            store4 (point (zr, j + 1), x0r - x1r);
+            store4 (point (zi, j + 1), x0i - x1i);
+        }
+
+        h = 2;
+    }
+
+    // Radix 4: two radix-2 stages (h and 2h) in one pass over the data.
+    for (; h < half; h *= 4)
+    {
+        for (int j = 0; j < h; ++j)
+        {
+            Double4 w2r, w2i, w1r, w1i;
+            twiddle (j, h, w2r, w2i);
+            twiddle (j, 2 * h, w1r, w1i);
+
+            for (int first = j; first < half; first += 4 * h)
+            {
+                double* p0 = point (zr, first);
+                double* q0 = point (zi, first);
+                const auto quarter = 4 * std::size_t (h);
+                const Double4 r0 = load4 (p0), i0 = load4 (q0);
+                const Double4 r1 = load4 (p0 + quarter), i1 = load4 (q0 + quarter);
+                const Double4 r2 = load4 (p0 + 2 * quarter), i2 = load4 (q0 + 2 * quarter);
+                const Double4 r3 = load4 (p0 + 3 * quarter), i3 = load4 (q0 + 3 * quarter);
+
+                const Double4 b1r = w2r * r1 - w2i * i1;
+                const Double4 b1i = w2r * i1 + w2i * r1;
+                const Double4 b3r = w2r * r3 - w2i * i3;
+                const Double4 b3i = w2r * i3 + w2i * r3;
+
+                const Double4 a0r = r0 + b1r, a0i = i0 + b1i;
+                const Double4 a1r = r0 - b1r, a1i = i0 - b1i;
+                const Double4 a2r = r2 + b3r, a2i = i2 + b3i;
+                const Double4 a3r = r2 - b3r, a3i = i2 - b3i;
+
+                const Double4 c2r = w1r * a2r - w1i * a2i;
+                const Double4 c2i = w1r * a2i + w1i * a2r;
+                const Double4 c3r = w1r * a3r - w1i * a3i;
+                const Double4 c3i = w1r * a3i + w1i * a3r;
+
+                store4 (p0, a0r + c2r);
+                store4 (q0, a0i + c2i);
+                store4 (p0 + 2 * quarter, a0r - c2r);
+                store4 (q0 + 2 * quarter, a0i - c2i);
+                store4 (p0 + quarter, a1r + c3i);
+                store4 (q0 + quarter, a1i - c3r);
+                store4 (p0 + 3 * quarter, a1r - c3i);
+                store4 (q0 + 3 * quarter, a1i + c3r);
+            }
+        }
+    }
+
+    // Split into the real transforms' bins, four bins at a time, and turn the
+    // lanes (segments) into rows (bins) on the way out.
+    const Double4 scale4 = {scale, scale, scale, scale};
+
+    for (int k0 = 0; k0 < half; k0 += 4)
+    {
+        Double4 xr[4], xi[4];
+
+        for (int b = 0; b < 4; ++b)
+        {
+            const int k = k0 + b;
+            const int mirror = k == 0 ? 0 : half - k;
+            const Double4 ck = {c[k], c[k], c[k], c[k]}, sk = {s[k], s[k], s[k], s[k]};
+            const Double4 pr = load4 (point (zr, k)), pi = load4 (point (zi, k));
+            const Double4 mr = load4 (point (zr, mirror)), mi = load4 (point (zi, mirror));
+            splitBins (pr, pi, mr, mi, ck, sk, xr[b], xi[b]);
+
+            if (k == 0)
+            {
+                // Slot 0: DC, and bin M/2 in place of the imaginary part.
+                const Double4 cn = {c[half], c[half], c[half], c[half]};
+                const Double4 sn = {s[half], s[half], s[half], s[half]};
+                Double4 ignored;
+                splitBins (pr, pi, mr, mi, cn, sn, xi[b], ignored);
+            }
+
+            xr[b] = xr[b] * scale4;
+            xi[b] = xi[b] * scale4;
+        }
+
+        Double4 rowsRe[4], rowsIm[4];
+        transpose4 (xr, rowsRe);
+        transpose4 (xi, rowsIm);
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            store4 (out[l] + k0, rowsRe[l]);
+            store4 (out[l] + half + k0, rowsIm[l]);
+        }
+    }
+}
+
+/** The packed spectra of a kernel's partitions, scaled so that their products
+    with forwardPacked's spectra come out of the inverse as the plain circular
+    convolution. */
+BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* kernel, int kernelLen,
+                                             int partLen, double* spectra, double* batch) noexcept
+{
+    const int half = fft.half;
+    const int numPartitions = partitionsFor (partLen, kernelLen);
+    const double scale = 1.0 / (8.0 * double (half));
+
+    for (int p = 0; p < numPartitions; p += 4)
+    {
+        const int lanes = std::min (4, numPartitions - p);
+        int offsets[4] = {};
+        double* out[4] = {};
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            offsets[l] = (p + l) * partLen;
+            out[l] = spectra + std::size_t (p + l) * 2 * std::size_t (half);
+        }
+
+        forwardBatchImpl (fft, kernel, kernelLen, offsets, lanes, partLen, scale, out, batch);
+    }
+}
+
+/** Rebuilds a delay line from the source's history: slot P - p gets the
+    spectrum of the M samples that ended p blocks before the source's end, for
+    p = 1 .. P-1. */
+BREVOLTA_CONV_INLINE void rebuildImpl (const RealFft& fft, const double* src, int srcLen, int partLen,
+                                       int numPartitions, double* delayLine, double* batch) noexcept
+{
+    const int m = 2 * fft.half;
+
+    for (int p = 1; p < numPartitions; p += 4)
+    {
+        const int lanes = std::min (4, numPartitions - p);
+        int offsets[4] = {};
+        double* out[4] = {};
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            offsets[l] = srcLen - (p + l) * partLen - m;
+            out[l] = delayLine + std::size_t (numPartitions - p - l) * std::size_t (m);
+        }
+
+        forwardBatchImpl (fft, src, srcLen, offsets, lanes, m, 1.0, out, batch);
+    }
+}
+
+/** For each of numKernels kernels, the sum over p of X (b - p) H (p) in the
+    fixed order p = 0 .. P-1: X (b - p) the input spectrum p blocks old (slot
+    head - p of the delay line), H (p) the kernel's partition p. Slots are
+    summed in registers over all partitions; the kernels share the
+    loads of the input spectra. Slot 0 is summed as its two real bins apart. */
+template <int numKernels>
+BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int numPartitions, int half,
+                                          const double* const* spectra, double* const* accRe,
+                                          double* const* accIm) noexcept
+{
+    const auto stride = 2 * std::size_t (half);
+    const double* newest = delayLine + std::size_t (head) * stride;
+    const double* last = delayLine + std::size_t (numPartitions - 1) * stride;
+
+    // Eight independent sums per pass keep the adders busy: sixteen slots of
+    // one kernel or eight of each of two.
+    constexpr int groups = numKernels == 1 ? 4 : 2;
+
+    for (int k = 0; k < half; k += 4 * groups)
+    {
+        Double4 sumRe[numKernels][groups], sumIm[numKernels][groups];
+        const double* x = newest;
+
+        for (int g = 0; g < groups; ++g)
+        {
+            const Double4 xr = load4 (x + k + 4 * g), xi = load4 (x + half + k + 4 * g);
+
+            for (int i = 0; i < numKernels; ++i)
+            {
+                const double* h = spectra[i] + k + 4 * g;
+                const Double4 hr = load4 (h), hi = load4 (h + half);
+                sumRe[i][g] = xr * hr - xi * hi;
+                sumIm[i][g] = xr * hi + xi * hr;
+            }
+        }
+
+        for (int p = 1; p < numPartitions; ++p)
+        {
+            x = x == delayLine ? last : x - stride;
+
+            for (int g = 0; g < groups; ++g)
+            {
+                const Double4 xr = load4 (x + k + 4 * g), xi = load4 (x + half + k + 4 * g);
+
+                for (int i = 0; i < numKernels; ++i)
+                {
+                    const double* h = spectra[i] + std::size_t (p) * stride + k + 4 * g;
+                    const Double4 hr = load4 (h), hi = load4 (h + half);
+                    sumRe[i][g] = sumRe[i][g] + (xr * hr - xi * hi);
+                    sumIm[i][g] = sumIm[i][g] + (xr * hi + xi * hr);
+                }
+            }
+        }
+
+        for (int i = 0; i < numKernels; ++i)
+        {
+            for (int g = 0; g < groups; ++g)
+            {
+                store4 (accRe[i] + k + 4 * g, sumRe[i][g]);
+                store4 (accIm[i] + k + 4 * g, sumIm[i][g]);
+            }
+        }
+    }
+
+    for (int i = 0; i < numKernels; ++i)
+    {
+        const double* x = newest;
+        double dc = x[0] * spectra[i][0];
+        double nyquist = x[half] * spectra[i][half];
+
+        for (int p = 1; p < numPartitions; ++p)
+        {
+            x = x == delayLine ? last : x - stride;
+            const double* h = spectra[i] + std::size_t (p) * stride;
+            dc = dc + x[0] * h[0];
+            nyquist = nyquist + x[half] * h[half];
+        }
+
+        accRe[i][0] = dc;
+        accIm[i][0] = nyquist;
+    }
+}
+
+/** The last partLen points of the inverse of an accumulated packed spectrum
+    into out. Overwrites the accumulator. */
+BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
+                                       double* out) noexcept
+{
+    const int half = fft.half;
+
+    // Back to the packed complex form for the inverse, real and imaginary parts
+    // exchanged, in natural order; then to the bit-reversed positions.
+    const auto* reversal = fft.plan->getBitReversal();
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+    const double dc = accRe[0];
+    const double nyquist = accIm[0];
+
+    // The join reads slot half - k while writing slot k, so it goes to the
+    // transform's arrays in natural order and is reordered in the accumulator.
+    joinBins (dc, 0.0, nyquist, 0.0, c[0], s[0], fft.re[0], fft.im[0]);
+    forEachMirroredBin (
+        1, half, accRe, accIm, c, s, fft.re, fft.im,
+        [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
+
+    for (int j = 0; j < half; ++j)
+    {
+        const auto position = reversal[j];
+        accRe[position] = fft.re[j];
+        accIm[position] = fft.im[j];
+    }
+
+    fft.plan->forward (accRe, accIm);
+
+    // Circular sample t came out in im[t / 2] when even, re[t / 2] when odd;
+    // the block's outputs are samples M - partLen .. M - 1.
+    int sample = 2 * half - partLen;
+    int t = 0;
+
+    if ((sample & 1) != 0)
+        out[t++] = accRe[sample++ >> 1];
+
+    for (; t + 1 < partLen; t += 2, sample += 2)
+    {
+        out[t] = accIm[sample >> 1];
+        out[t + 1] = accRe[sample >> 1];
+    }
+
+    if (t < partLen)
+        out[t] = accIm[sample >> 1];
+}
+
+/** Up to two kernels' outputs for the block whose spectrum is the newest in
+    the delay line. */
+BREVOLTA_CONV_INLINE void convolveImpl (const RealFft& fft, const double* delayLine, int head,
+                                        int numPartitions, const double* const* spectra, int numKernels,
+                                        int partLen, double* const* acc, double* const* out) noexcept
+{
+    double* accRe[] = {acc[0], acc[2]};
+    double* accIm[] = {acc[1], acc[3]};
+
+    if (numKernels == 2)
+        accumulateImpl<2> (delayLine, head, numPartitions, fft.half, spectra, accRe, accIm);
+    else
+        accumulateImpl<1> (delayLine, head, numPartitions, fft.half, spectra, accRe, accIm);
+
+    for (int i = 0; i < numKernels; ++i)
+        inverseImpl (fft, accRe[i], accIm[i], partLen, out[i]);
+}
+
+void forwardPackedBaseline (const RealFft& fft, const double* data, int dataLen, int offset, int length,
+                            double* outRe, double* outIm) noexcept
+{
+    forwardPackedImpl (fft, data, dataLen, offset, length, outRe, outIm);
+}
+
+void kernelSpectraBaseline (const RealFft& fft, const double* kernel, int kernelLen, int partLen,
+                            double* spectra, double* batch) noexcept
+{
+    kernelSpectraImpl (fft, kernel, kernelLen, partLen, spectra, batch);
+}
+
+void rebuildBaseline (const RealFft& fft, const double* src, int srcLen, int partLen, int numPartitions,
+                      double* delayLine, double* batch) noexcept
+{
+    rebuildImpl (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
+}
+
+void convolveBaseline (const RealFft& fft, const double* delayLine, int head, int numPartitions,
+                       const double* const* spectra, int numKernels, int partLen, double* const* acc,
+                       double* const* out) noexcept
+{
+    convolveImpl (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) void forwardPackedAvx2 (const RealFft& fft, const double* data, int dataLen,
+                                                          int offset, int length, double* outRe,
+                                                          double* outIm) noexcept
+{
+    forwardPackedImpl (fft, data, dataLen, offset, length, outRe, outIm);
+}
+
+__attribute__ ((target ("avx2"))) void kernelSpectraAvx2 (const RealFft& fft, const double* kernel,
+                                                          int kernelLen, int partLen, double* spectra,
+                                                          double* batch) noexcept
+{
+    kernelSpectraImpl (fft, kernel, kernelLen, partLen, spectra, batch);
+}
+
+__attribute__ ((target ("avx2"))) void rebuildAvx2 (const RealFft& fft, const double* src, int srcLen,
+                                                    int partLen, int numPartitions, double* delayLine,
+                                                    double* batch) noexcept
+{
+    rebuildImpl (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
+}
+
+__attribute__ ((target ("avx2"))) void convolveAvx2 (const RealFft& fft, const double* delayLine, int head,
+                                                     int numPartitions, const double* const* spectra,
+                                                     int numKernels, int partLen, double* const* acc,
+                                                     double* const* out) noexcept
+{
+    convolveImpl (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+}
+#endif
+
+void forwardPacked (const RealFft& fft, const double* data, int dataLen, int offset, int length,
+                    double* outRe, double* outIm) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (useAvx2())
+        return forwardPackedAvx2 (fft, data, dataLen, offset, length, outRe, outIm);
+#endif
+    forwardPackedBaseline (fft, data, dataLen, offset, length, outRe, outIm);
+}
+
+void kernelSpectra (const RealFft& fft, const double* kernel, int kernelLen, int partLen, double* spectra,
+                    double* batch) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (useAvx2())
+        return kernelSpectraAvx2 (fft, kernel, kernelLen, partLen, spectra, batch);
+#endif
+    kernelSpectraBaseline (fft, kernel, kernelLen, partLen, spectra, batch);
+}
+
+void rebuild (const RealFft& fft, const double* src, int srcLen, int partLen, int numPartitions,
+              double* delayLine, double* batch) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (useAvx2())
+        return rebuildAvx2 (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
+#endif
+    rebuildBaseline (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
+}
+
+/** One or two kernels at once; each output is the same either way. */
+void convolve (const RealFft& fft, const double* delayLine, int head, int numPartitions,
+               const double* const* spectra, int numKernels, int partLen, double* const* acc,
+               double* const* out) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (useAvx2())
+        return convolveAvx2 (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+#endif
+    convolveBaseline (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+}
+
+//==============================================================================
+struct PartitionedConvolution
+{
+    PartitionedLayout* layout;
+    Ipp8u* base;
+
+    template <typename T> T* at (std::size_t offset) const noexcept
+    {
+        return reinterpret_cast<T*> (base + offset);
+    }
+
+    double* work (int which) const noexcept
+    {
+        const int largestHalf = (1 << (layout->minOrder + layout->numSizes - 1)) / 2;
+        return at<double> (layout->workOffset) + std::size_t (which) * std::size_t (largestHalf);
+    }
+
+    RealFft realFft (int partLen) const noexcept
+    {
+        const int i = log2Of (fftSizeFor (partLen)) - layout->minOrder;
+        return {at<FftPlan> (layout->planOffsets[i]), at<double> (layout->rotationOffsets[i]), work (0),
+                work (1), fftSizeFor (partLen) / 2};
+    }
+
+    ChannelState& channelState (int channel) const noexcept
+    {
+        return *at<ChannelState> (layout->channelOffset + std::size_t (channel) * layout->channelStride);
+    }
+
+    double* delayLine (int channel) const noexcept
+    {
+        return at<double> (layout->channelOffset + std::size_t (channel) * layout->channelStride +
+                           roundUp (sizeof (ChannelState)));
+    }
+
+    // A kernel's partition spectra, kept by content and partition length; the
+    // least recently used entry makes room.
+    const double* spectraFor (const double* kernel, int partLen, const RealFft& fft) const noexcept
+    {
+        const auto kernelBytes = sizeof (double) * std::size_t (layout->kernelLen);
+        const auto now = ++layout->clock;
+
+        for (auto& entry : layout->entries)
+        {
+            if (entry.partLen == partLen &&
+                std::memcmp (at<double> (entry.kernelOffset), kernel, kernelBytes) == 0)
+            {
+                entry.lastUse = now;
+                return at<double> (entry.spectraOffset);
+            }
+        }
+
+        SpectrumEntry* victim = &layout->entries[0];
+
+        for (auto& entry : layout->entries)
+            if (entry.lastUse < victim->lastUse)
+                victim = &entry;
+
+        auto* spectra = at<double> (victim->spectraOffset);
+        std::memcpy (at<double> (victim->kernelOffset), kernel, kernelBytes);
+        kernelSpectra (fft, kernel, layout->kernelLen, partLen, spectra, work (6));
+        victim->partLen = partLen;
+        victim->lastUse = now;
+        return spectra;
+    }
+};
+
+bool findLayout (Ipp8u* buffer, PartitionedConvolution& conv) noexcept
+{
+    if (buffer == nullptr)
+        return false;
+
+    auto* base = alignUp (buffer);
+    auto* layout = reinterpret_cast<PartitionedLayout*> (base);
+
+    if (layout->magic != partitionedMagic)
+        return false;
+
+    conv = {layout, base};
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void ippstandin::disablePartitionedConvolution (bool disable) noexcept
+{
+    partitionedDisabled.store (disable, std::memory_order_relaxed);
+}
+
+IppStatus brevoltaConvolvePartitionedGetRange (int maxSrcLen, int kernelLen, int* pMinLen, int* pMaxLen)
+{
+    if (pMinLen == nullptr || pMaxLen == nullptr)
+        return ippStsNullPtrErr;
+
+    int minLen = 0, maxLen = 0;
+
+    if (!computeRange (maxSrcLen, kernelLen, minLen, maxLen))
+        return ippStsNotSupportedModeErr;
+
+    *pMinLen = minLen;
+    *pMaxLen = maxLen;
+    return ippStsNoErr;
+}
+
+IppStatus brevoltaConvolvePartitionedGetBufferSize (int maxSrcLen, int kernelLen, int numChannels,
+                                                    int* pBufferSize)
+{
+    if (pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+
+    PartitionedLayout layout;
+
+    if (!computeLayout (maxSrcLen, kernelLen, numChannels, layout))
+        return ippStsNotSupportedModeErr;
+
+    const auto bytes = 64 + layout.totalBytes;
+
+    if (bytes > std::size_t (0x7fffffff))
+        return ippStsSizeErr;
+
+    *pBufferSize = int (bytes);
+    return ippStsNoErr;
+}
+
+IppStatus brevoltaConvolvePartitionedInit (int maxSrcLen, int kernelLen, int numChannels, Ipp8u* pBuffer)
+{
+    if (pBuffer == nullptr)
+        return ippStsNullPtrErr;
+
+    PartitionedLayout layout;
+
+    if (!computeLayout (maxSrcLen, kernelLen, numChannels, layout))
+        return ippStsNotSupportedModeErr;
+
+    auto* base = alignUp (pBuffer);
+    std::memcpy (base, &layout, sizeof (PartitionedLayout));
+
+    for (int i = 0; i < layout.numSizes; ++i)
+    {
+        const int m = 1 << (layout.minOrder + i);
+        auto* plan = new (base + layout.planOffsets[i]) FftPlan();
+        plan->init (m / 2, base + layout.tableOffsets[i]);
+        fillRotation (reinterpret_cast<double*> (base + layout.rotationOffsets[i]), m);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        new (base + layout.channelOffset + std::size_t (c) * layout.channelStride) ChannelState{0, 0};
+
+    return ippStsNoErr;
+}
+
+IppStatus brevoltaConvolvePartitioned_64f (const Ipp64f* pSrc, int srcLen, int channel, int continues,
+                                           const Ipp64f* const* pKernels, int numKernels, int kernelLen,
+                                           Ipp64f* const* pDst, Ipp8u* pBuffer)
+{
+    if (pSrc == nullptr || pKernels == nullptr || pDst == nullptr)
+        return ippStsNullPtrErr;
+
+    PartitionedConvolution conv{};
+
+    if (!findLayout (pBuffer, conv))
+        return ippStsContextMatchErr;
+
+    const auto& layout = *conv.layout;
+    const int partLen = srcLen - kernelLen + 1;
+
+    if (kernelLen != layout.kernelLen || partLen < layout.minPartLen || partLen > layout.maxPartLen ||
+        numKernels < 0)
+        return ippStsSizeErr;
+
+    if (channel < 0 || channel >= layout.numChannels)
+        return ippStsBadArgErr;
+
+    const auto fft = conv.realFft (partLen);
+    const int m = 2 * fft.half;
+    const int numPartitions = partitionsFor (partLen, kernelLen);
+    const auto stride = std::size_t (m);
+    auto& state = conv.channelState (channel);
+    double* delayLine = conv.delayLine (channel);
+
+    // A delay line of another partition length, or one that missed blocks,
+    // is rebuilt from the source's history: the segments that ended 1 .. P-1
+    // blocks ago. Samples older than the history only ever meet taps beyond
+    // the kernel or outputs that overlap-save discards, so zeros stand in.
+    if (continues == 0 || state.partLen != partLen)
+    {
+        rebuild (fft, pSrc, srcLen, partLen, numPartitions, delayLine, conv.work (6));
+        state.partLen = partLen;
+        state.head = numPartitions - 1;
+    }
+
+    state.head = state.head + 1 == numPartitions ? 0 : state.head + 1;
+    double* newest = delayLine + std::size_t (state.head) * stride;
+    forwardPacked (fft, pSrc, srcLen, srcLen - m, m, newest, newest + fft.half);
+
+    // Two kernels at a time share the reads of the delay line. A lookup never
+    // pushes out the entry that the other kernel of its pair just found.
+    double* acc[] = {conv.work (2), conv.work (3), conv.work (4), conv.work (5)};
+
+    for (int k = 0; k < numKernels; k += 2)
+    {
+        const int count = std::min (2, numKernels - k);
+        const double* spectra[2] = {};
+
+        for (int i = 0; i < count; ++i)
+            spectra[i] = conv.spectraFor (pKernels[k + i], partLen, fft);
+
+        convolve (fft, delayLine, state.head, numPartitions, spectra, count, partLen, acc, pDst + k);
+    }
+
+    return ippStsNoErr;
+}
