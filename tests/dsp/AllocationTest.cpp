@@ -50,6 +50,39 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
     EXPECT_GT (engine.getKernelDesignCount(), 10u);
 }
 
+TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
+{
+    // Every length from 0 to 600 and a few longer than prepared, so that every
+    // path, partition length and delay-line rebuild runs, while values glide.
+    AtRestDelegate delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (48000);
+    engine.prepare (512, 2);
+
+    std::vector<std::vector<double>> channels (2, dsptest::randomSignal (1300, 6));
+    std::vector<int> lengths;
+
+    for (int n = 0; n <= 600; ++n)
+        lengths.insert (lengths.end(), {n, n});
+
+    lengths.insert (lengths.end(), {1300, 1024, 513});
+
+    const ScopedAllocationCounter allocations;
+
+    for (std::size_t block = 0; block < lengths.size(); ++block)
+    {
+        const int n = lengths[block];
+        engine.setDistance (block % 40 < 20 ? 120.0 : 3.0, false);
+
+        for (int c = 0; c < 2; ++c)
+            engine.process (channels[std::size_t (c)].data(), n, c);
+
+        engine.advanceSmoothers (n);
+    }
+
+    EXPECT_EQ (allocations.getCount(), 0);
+}
+
 TEST (EngineAllocation, TheCounterSeesAllocations)
 {
     const ScopedAllocationCounter allocations;

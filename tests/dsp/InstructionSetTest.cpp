@@ -2,6 +2,7 @@
 // offers it, an AVX2 build. Here both run on the same inputs in one program and
 // must agree bit for bit, tails and all.
 
+#include "ConvolutionAlgorithm.h"
 #include "DspTestHelpers.h"
 #include "EqManager.h"
 #include "Fft.h"
@@ -77,6 +78,42 @@ TEST_F (BothInstructionSets, ValidConvolutionGivesIdenticalOutputsForEveryAlgori
                 return out;
             });
     }
+}
+
+TEST_F (BothInstructionSets, PartitionedConvolutionGivesIdenticalOutputsAtEveryPartitionLength)
+{
+    // Every transform size of the partitioned path, rebuilt delay lines
+    // (lengths that change) and kernel spectra made afresh (kernels that
+    // change), through the engine's convolution.
+    const int lengths[] = {16, 16, 17, 31, 32, 32, 33, 64, 64, 100, 128, 128, 129, 200, 256, 256, 48, 48};
+    std::vector<std::vector<double>> kernels;
+
+    for (std::uint32_t seed = 10; seed < 15; ++seed)
+        kernels.push_back (dsptest::randomKernel (seed));
+
+    expectIdentical (
+        [&]
+        {
+            ConvolutionAlgorithm convolution;
+            convolution.prepare (256, 2);
+            std::vector<double> all;
+            std::uint32_t seed = 100;
+
+            for (int block = 0; block < 36; ++block)
+            {
+                const int n = lengths[block % 18];
+                const auto signal = dsptest::randomSignal (std::size_t (n), seed++);
+                std::vector<double> a (static_cast<std::size_t> (n)), b (static_cast<std::size_t> (n));
+                const double* both[] = {kernels[std::size_t (block) % 5].data(),
+                                        kernels[std::size_t (block + 1) % 5].data()};
+                double* outputs[] = {a.data(), b.data()};
+                convolution.processAll (signal.data(), n, block % 2, both, 2, outputs);
+                all.insert (all.end(), a.begin(), a.end());
+                all.insert (all.end(), b.begin(), b.end());
+            }
+
+            return all;
+        });
 }
 
 TEST_F (BothInstructionSets, TheTransformGivesIdenticalSpectraAtEverySize)

@@ -1,8 +1,10 @@
 #include "DspTestHelpers.h"
 #include "IppLayer.h"
+#include "IppStandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -175,5 +177,155 @@ TEST (ValidConvolutionResults, TheRealLibraryRouteThroughFullConvolutionAgrees)
     ASSERT_EQ (ippfull::convolveValid (src.data(), srcLen, kernels, 1, 512, outputs, buffer.get()),
                ippStsNoErr);
     EXPECT_LT (dsptest::maxAbsDifference (out.data(), expected.data(), out.size()), 1e-14);
+}
+
+//==============================================================================
+namespace partitioned
+{
+struct Stream
+{
+    Buffer buffer;
+    int minLen = 0;
+    int maxLen = 0;
+};
+
+Stream makeStream (int maxSrcLen, int numChannels)
+{
+    Stream stream;
+    EXPECT_EQ (brevoltaConvolvePartitionedGetRange (maxSrcLen, 512, &stream.minLen, &stream.maxLen),
+               ippStsNoErr);
+    int bytes = 0;
+    EXPECT_EQ (brevoltaConvolvePartitionedGetBufferSize (maxSrcLen, 512, numChannels, &bytes), ippStsNoErr);
+    stream.buffer.reset (ippsMalloc_8u (bytes));
+    EXPECT_EQ (brevoltaConvolvePartitionedInit (maxSrcLen, 512, numChannels, stream.buffer.get()),
+               ippStsNoErr);
+    return stream;
+}
+
+} // namespace partitioned
+
+class PartitionedConvolution : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (PartitionedConvolution, GivesEachBlocksRunningFirSumWhileTheKernelChangesEveryBlock)
+{
+    // Blocks of one length, each with its own kernel applied to the whole
+    // history; every fifth block says it does not continue the stream, which
+    // makes the delay line be rebuilt from the history.
+    const int n = GetParam();
+    const int numBlocks = std::max (12, 3000 / n);
+    const auto signal = dsptest::randomSignal (std::size_t (511 + n * numBlocks), 7u + std::uint32_t (n));
+    auto stream = partitioned::makeStream (n + 511, 1);
+    ASSERT_GE (n, stream.minLen);
+    ASSERT_LE (n, stream.maxLen);
+
+    double worst = 0.0;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto kernel = dsptest::randomKernel (100u + std::uint32_t (b % 7));
+        const double* src = signal.data() + std::size_t (b) * std::size_t (n);
+        std::vector<double> out (static_cast<std::size_t> (n));
+        const double* kernels[] = {kernel.data()};
+        double* outputs[] = {out.data()};
+        ASSERT_EQ (brevoltaConvolvePartitioned_64f (src, n + 511, 0, b % 5 != 0, kernels, 1, 512, outputs,
+                                                    stream.buffer.get()),
+                   ippStsNoErr);
+
+        const std::vector<double> window (src, src + n + 511);
+        const auto full = dsptest::firReference (window, kernel);
+        worst = std::max (worst, dsptest::maxAbsDifference (out.data(), full.data() + 511, out.size()));
+    }
+
+    EXPECT_LT (worst, 1e-14);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, PartitionedConvolution,
+                          testing::Values (16, 17, 31, 32, 33, 64, 100, 128, 129, 200, 255, 256),
+                          [] (const testing::TestParamInfo<int>& info)
+                          { return dsptest::countName (info.param, "Sample"); });
+
+TEST (PartitionedConvolutionCalls, RefuseLengthsBuffersAndChannelsTheyWereNotPreparedFor)
+{
+    auto stream = partitioned::makeStream (256 + 511, 2);
+    EXPECT_EQ (stream.minLen, 16);
+    EXPECT_EQ (stream.maxLen, 256);
+
+    const auto src = dsptest::randomSignal (2000, 1);
+    const auto kernel = dsptest::randomKernel (2);
+    std::vector<double> out (1000, 7.0);
+    const double* kernels[] = {kernel.data()};
+    double* outputs[] = {out.data()};
+
+    for (int n : {15, 257, 1})
+        EXPECT_NE (brevoltaConvolvePartitioned_64f (src.data(), n + 511, 0, 0, kernels, 1, 512, outputs,
+                                                    stream.buffer.get()),
+                   ippStsNoErr)
+            << n;
+
+    EXPECT_NE (brevoltaConvolvePartitioned_64f (src.data(), 64 + 511, 2, 0, kernels, 1, 512, outputs,
+                                                stream.buffer.get()),
+               ippStsNoErr);
+    EXPECT_NE (brevoltaConvolvePartitioned_64f (src.data(), 64 + 255, 0, 0, kernels, 1, 256, outputs,
+                                                stream.buffer.get()),
+               ippStsNoErr);
+
+    Buffer unprepared (ippsMalloc_8u (4096));
+    std::memset (unprepared.get(), 0, 4096);
+    EXPECT_NE (brevoltaConvolvePartitioned_64f (src.data(), 64 + 511, 0, 0, kernels, 1, 512, outputs,
+                                                unprepared.get()),
+               ippStsNoErr);
+    EXPECT_EQ (out[0], 7.0);
+
+    // Too short a prepared block for any partition, and the switch that makes
+    // the family unavailable as with the real library.
+    int minLen = 0, maxLen = 0, bytes = 0;
+    EXPECT_NE (brevoltaConvolvePartitionedGetRange (15 + 511, 512, &minLen, &maxLen), ippStsNoErr);
+    ippstandin::disablePartitionedConvolution (true);
+    EXPECT_NE (brevoltaConvolvePartitionedGetRange (4096, 512, &minLen, &maxLen), ippStsNoErr);
+    EXPECT_NE (brevoltaConvolvePartitionedGetBufferSize (4096, 512, 2, &bytes), ippStsNoErr);
+    ippstandin::disablePartitionedConvolution (false);
+    EXPECT_EQ (brevoltaConvolvePartitionedGetBufferSize (4096, 512, 2, &bytes), ippStsNoErr);
+}
+
+TEST (PartitionedConvolutionCalls, GiveTheSameOutputsForKernelsTogetherAloneCachedOrNew)
+{
+    // Channel 0 applies three kernels at once; channels 1 to 3, fed the same
+    // blocks, one kernel each. Seven kernels take turns, so the spectrum cache
+    // keeps turning over. Outputs must agree bit for bit.
+    const int n = 48;
+    const auto signal = dsptest::randomSignal (std::size_t (511 + 20 * n), 3);
+    std::vector<std::vector<double>> kernels;
+
+    for (std::uint32_t seed = 40; seed < 47; ++seed)
+        kernels.push_back (dsptest::randomKernel (seed));
+
+    auto stream = partitioned::makeStream (n + 511, 4);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        SCOPED_TRACE (b);
+        const double* src = signal.data() + std::size_t (b) * std::size_t (n);
+        const double* three[] = {kernels[std::size_t (b) % 7].data(), kernels[std::size_t (b + 3) % 7].data(),
+                                 kernels[std::size_t (b + 5) % 7].data()};
+        std::vector<double> together (3 * std::size_t (n)), alone (3 * std::size_t (n));
+
+        double* togetherOut[] = {together.data(), together.data() + n, together.data() + 2 * n};
+        ASSERT_EQ (brevoltaConvolvePartitioned_64f (src, n + 511, 0, b > 0, three, 3, 512, togetherOut,
+                                                    stream.buffer.get()),
+                   ippStsNoErr);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const double* one[] = {three[k]};
+            double* aloneOut[] = {alone.data() + k * n};
+            ASSERT_EQ (brevoltaConvolvePartitioned_64f (src, n + 511, 1 + k, b > 0, one, 1, 512, aloneOut,
+                                                        stream.buffer.get()),
+                       ippStsNoErr);
+        }
+
+        EXPECT_EQ (std::memcmp (together.data(), alone.data(), sizeof (double) * together.size()), 0);
+    }
 }
 } // namespace
