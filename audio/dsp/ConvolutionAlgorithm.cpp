@@ -121,9 +121,11 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
         numKernels < 1 || numKernels > maxKernels)
         return;
 
+    const int piece = pieceLength (numSamples);
+
     for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        length = std::min (maxBlockSize, numSamples - start);
+        length = std::min (piece, numSamples - start);
         double* pieceOutputs[maxKernels];
 
         for (int k = 0; k < numKernels; ++k)
@@ -131,6 +133,26 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
 
         processPiece (input + start, length, channel, kernels, numKernels, pieceOutputs);
     }
+}
+
+int ConvolutionAlgorithm::pieceLength (int numSamples) const noexcept
+{
+    // A block a few times the longest power-of-two partition goes through the
+    // partitioned path in equal pieces of that length: per sample, the
+    // transforms of 2 x 256 points and two products of spectra cost less than
+    // the valid-part path's transforms of 1024 or 2048 points. From eight
+    // pieces on, the valid-part path's longer transforms win again.
+    constexpr int maxPieces = 8;
+    int partition = 1;
+
+    while (partition * 2 <= maxPartitionedLength)
+        partition *= 2;
+
+    if (numSamples > maxPartitionedLength && partition >= 128 && numSamples % partition == 0 &&
+        numSamples / partition <= maxPieces)
+        return partition;
+
+    return std::min (numSamples, maxBlockSize);
 }
 
 void ConvolutionAlgorithm::processPiece (const double* input, int numSamples, int channel,

@@ -20,9 +20,9 @@ constexpr int numCacheEntries = 4;
 using namespace ippstandin;
 
 //==============================================================================
-// Direct form, valid part only. Each output sums its products in tap order,
-// whether it is computed in a group of 16 or alone, so the grouping never
-// changes a result.
+// Direct form, valid part only. Outputs are summed in groups, each in tap
+// order, and the last few (fewer than a group) alone; which outputs go into
+// groups depends on the output count only, so equal inputs give equal results.
 
 // Groups of 4 x lanes outputs: enough independent sums to hide the latency of
 // the additions.
@@ -45,6 +45,28 @@ BREVOLTA_CONV_INLINE void directGroup (const double* __restrict newest, const do
         store4 (dst + 4 * l, acc[l]);
 }
 
+// One output alone, as eight interleaved partial sums over the taps: a single
+// running sum would wait on every addition in turn.
+BREVOLTA_CONV_INLINE double directOne (const double* __restrict newest, const double* __restrict kernel,
+                                       int kernelLen) noexcept
+{
+    Double4 acc0 = {}, acc1 = {};
+    int j = 0;
+
+    for (; j + 8 <= kernelLen; j += 8)
+    {
+        acc0 += load4 (kernel + j) * reversed4 (newest - j - 3);
+        acc1 += load4 (kernel + j + 4) * reversed4 (newest - j - 7);
+    }
+
+    double sum = ((acc0[0] + acc1[0]) + (acc0[1] + acc1[1])) + ((acc0[2] + acc1[2]) + (acc0[3] + acc1[3]));
+
+    for (; j < kernelLen; ++j)
+        sum += kernel[j] * newest[-j];
+
+    return sum;
+}
+
 BREVOLTA_CONV_INLINE void directValid (const double* __restrict src, int numOutputs,
                                        const double* __restrict kernel, int kernelLen,
                                        double* __restrict dst) noexcept
@@ -58,15 +80,9 @@ BREVOLTA_CONV_INLINE void directValid (const double* __restrict src, int numOutp
     for (; m + 8 <= numOutputs; m += 8)
         directGroup<2> (newest + m, kernel, kernelLen, dst + m);
 
+    // The last few outputs, fewer than a group.
     for (; m < numOutputs; ++m)
-    {
-        double acc = 0.0;
-
-        for (int j = 0; j < kernelLen; ++j)
-            acc += kernel[j] * newest[m - j];
-
-        dst[m] = acc;
-    }
+        dst[m] = directOne (newest + m, kernel, kernelLen);
 }
 
 void directValidBaseline (const double* src, int numOutputs, const double* kernel, int kernelLen,
