@@ -137,20 +137,21 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
 
 int ConvolutionAlgorithm::pieceLength (int numSamples) const noexcept
 {
-    // A block a few times the longest power-of-two partition goes through the
-    // partitioned path in equal pieces of that length: per sample, the
-    // transforms of 2 x 256 points and two products of spectra cost less than
-    // the valid-part path's transforms of 1024 or 2048 points. From eight
-    // pieces on, the valid-part path's longer transforms win again.
+    // A block a few times a power-of-two partition of 128 or 256 samples goes
+    // through the partitioned path in equal pieces of that length: per sample,
+    // the transforms of 2 x 256 points and two products of spectra cost as
+    // little as the valid-part path's transforms of 1024 or 2048 points, and a
+    // new kernel's partition spectra less. From eight pieces on, the valid-part
+    // path's longer transforms win.
     constexpr int maxPieces = 8;
-    int partition = 1;
 
-    while (partition * 2 <= maxPartitionedLength)
-        partition *= 2;
-
-    if (numSamples > maxPartitionedLength && partition >= 128 && numSamples % partition == 0 &&
-        numSamples / partition <= maxPieces)
-        return partition;
+    if (numSamples > maxPartitionedLength)
+    {
+        for (int partition = 256; partition >= 128; partition /= 2)
+            if (partition <= maxPartitionedLength && numSamples % partition == 0 &&
+                numSamples / partition <= maxPieces)
+                return partition;
+    }
 
     return std::min (numSamples, maxBlockSize);
 }
