@@ -262,8 +262,8 @@ TEST_P (EveryBlockLength, GivesEachBlocksRunningFirSumWhileTheKernelChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (LengthsAndPreparedSizes, EveryBlockLength,
-                          testing::Combine (testing::Values (1, 15, 16, 31, 32, 33, 64, 100, 128, 256, 441,
-                                                             480, 512),
+                          testing::Combine (testing::Values (1, 15, 16, 31, 32, 33, 64, 100, 128, 256, 384,
+                                                             441, 480, 512, 768, 2048),
                                             testing::Values (512, 513, 1024, 4096, 8192)),
                           [] (const auto& info)
                           {
