@@ -121,11 +121,9 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
         numKernels < 1 || numKernels > maxKernels)
         return;
 
-    const int piece = pieceLength (numSamples);
-
     for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        length = std::min (piece, numSamples - start);
+        length = std::min (maxBlockSize, numSamples - start);
         double* pieceOutputs[maxKernels];
 
         for (int k = 0; k < numKernels; ++k)
@@ -133,27 +131,6 @@ void ConvolutionAlgorithm::processAll (const double* input, int numSamples, int 
 
         processPiece (input + start, length, channel, kernels, numKernels, pieceOutputs);
     }
-}
-
-int ConvolutionAlgorithm::pieceLength (int numSamples) const noexcept
-{
-    // A block a few times a power-of-two partition of 128 or 256 samples goes
-    // through the partitioned path in equal pieces of that length: per sample,
-    // the transforms of 2 x 256 points and two products of spectra cost as
-    // little as the valid-part path's transforms of 1024 or 2048 points, and a
-    // new kernel's partition spectra less. From eight pieces on, the valid-part
-    // path's longer transforms win.
-    constexpr int maxPieces = 8;
-
-    if (numSamples > maxPartitionedLength)
-    {
-        for (int partition = 256; partition >= 128; partition /= 2)
-            if (partition <= maxPartitionedLength && numSamples % partition == 0 &&
-                numSamples / partition <= maxPieces)
-                return partition;
-    }
-
-    return std::min (numSamples, maxBlockSize);
 }
 
 void ConvolutionAlgorithm::processPiece (const double* input, int numSamples, int channel,

@@ -76,7 +76,6 @@ private:
         bool delayLineContinues = false; // the previous block went through the partitioned path
     };
 
-    int pieceLength (int numSamples) const noexcept;
     void processPiece (const double* input, int numSamples, int channel, const double* const* kernels,
                        int numKernels, double* const* outputs) noexcept;
 
