@@ -243,29 +243,13 @@ void EqManager::getKernel (double* out, int offset) noexcept
     const double h = humidity.valueAt (offset);
     const double m = amount.valueAt (offset);
 
-    const auto mix = [this, m] (KernelCacheSlot& slot)
+    const auto mix = [m] (KernelCacheSlot& slot)
     {
         for (int i = 0; i < kernelLength; ++i)
             slot.mixedKernel[std::size_t (i)] = m * slot.rawKernel[std::size_t (i)];
 
         slot.mixedKernel[kernelCentre] = (1.0 - m) + slot.mixedKernel[kernelCentre];
         slot.amount = m;
-        slot.version = ++kernelVersions;
-    };
-
-    // kernelA and kernelB are not copied again while they hold the slot's
-    // kernel already: at rest, every channel of every block asks for the same.
-    const auto deliver = [this, out] (const KernelCacheSlot& slot)
-    {
-        auto* held = out == kernelA.data() ? &versionInA : (out == kernelB.data() ? &versionInB : nullptr);
-
-        if (held != nullptr && *held == slot.version)
-            return;
-
-        std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
-
-        if (held != nullptr)
-            *held = slot.version;
     };
 
     for (std::size_t i = 0; i < kernelCache.size(); ++i)
@@ -278,7 +262,7 @@ void EqManager::getKernel (double* out, int offset) noexcept
                 mix (slot);
 
             lastUsedSlot = i;
-            deliver (slot);
+            std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
             return;
         }
     }
@@ -294,7 +278,7 @@ void EqManager::getKernel (double* out, int offset) noexcept
     slot.humidity = h;
     mix (slot);
     slot.valid = true;
-    deliver (slot);
+    std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
 }
 
 void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,

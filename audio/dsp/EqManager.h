@@ -108,7 +108,6 @@ private:
         double temperature = 0.0;
         double humidity = 0.0;
         double amount = 0.0;
-        std::uint64_t version = 0; // changes whenever mixedKernel does; 0 while never filled
     };
 
     struct BlockGains
@@ -129,8 +128,6 @@ private:
     std::array<KernelCacheSlot, 2> kernelCache;
     std::size_t lastUsedSlot = 1;
     std::vector<double> kernelA, kernelB;
-    std::uint64_t kernelVersions = 0;
-    std::uint64_t versionInA = 0, versionInB = 0; // the slot versions kernelA and kernelB hold
     std::vector<double> filteredA, filteredB;
     int sampleRateHz = 0;
     int numChannels = 0;
