@@ -80,6 +80,11 @@ IppStatus ippsFFTFwd_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFF
 IppStatus ippsFFTInv_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
                                 Ipp8u* pBuffer);
 
+// pDst[i] = exp (pSrc[i]) for i = 0 .. len - 1, within about 1 ulp. Results
+// that would be subnormal (arguments below about -708.4) are exactly 0;
+// arguments above about 709.78 give +infinity and NaN gives NaN.
+IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len);
+
 // Full linear convolution: pDst[i] = sum_j pSrc2[j] * pSrc1[i - j] for
 // i = 0 .. src1Len + src2Len - 2.
 IppStatus ippsConvolveGetBufferSize (int src1Len, int src2Len, IppDataType dataType, IppEnum algType,
