@@ -52,8 +52,7 @@ constexpr double q7 = 0x1.71de0db2f6b19p-19;
 constexpr double q8 = 0x1.28917c89a43a7p-22;
 constexpr double q9 = 0x1.af389ecfc4b9cp-26;
 
-template <typename V>
-BREVOLTA_EXP_INLINE V splat (double value) noexcept
+template <typename V> BREVOLTA_EXP_INLINE V splat (double value) noexcept
 {
     return V{} + value;
 }
