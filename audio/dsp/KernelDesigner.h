@@ -46,18 +46,19 @@ public:
         design with them needs no model evaluation. */
     void prepareAir (int sampleRateHz, double temperatureCelsius, double humidityPercent) noexcept;
 
-    /** The linear magnitudes of the last design, bins 0 to 256 (for tests). */
-    const double* getLastMagnitudes() const noexcept { return magnitudes.data(); }
+    /** The linear magnitudes of the last design (for tests): bins 0 to 128,
+        then bins 256 down to 129. */
+    const std::vector<double>& getLastMagnitudes() const noexcept { return magnitudes; }
 
 private:
-    std::vector<double> exponentPerMetre; // per bin: ln (magnitude) per metre
+    std::vector<double> exponentPerMetre; // per bin, as the magnitudes lie: ln (magnitude) per metre
     std::vector<double> arguments, magnitudes;
-    std::vector<double> mirrored;         // the 256-point sequence whose real DFT holds the response
-    std::vector<double> spectrum;         // its DFT in CCS form
-    std::vector<double> response;         // samples 0 .. 256 of the even time response, times 512
-    std::vector<double> halfCos, halfSin; // cos and sin of pi k / 256
-    std::vector<double> scaledWindow;     // Blackman window / 512
-    std::vector<double> foldedWindow;     // weights of response samples in the tap sum
+    std::vector<double> mirrored;     // the 256 values whose real DFT holds the response, + 1 spare
+    std::vector<double> spectrum;     // their DFT in CCS form, then response samples 0 .. 256 (x 512)
+    std::vector<double> halfSin;      // sin (pi k / 256), k = 0 .. 127
+    std::vector<double> oddWeights;   // 1, then 2 cos (pi k / 256)
+    std::vector<double> scaledWindow; // Blackman window / 512
+    std::vector<double> foldedWindow; // weights of response samples in the tap sum
 
     std::unique_ptr<Ipp8u, IppFree> specMemory, workBuffer;
     IppsFFTSpec_R_64f* spec = nullptr;
