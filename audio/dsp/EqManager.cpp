@@ -83,6 +83,8 @@ void EqManager::setSampleRate (int newSampleRateHz) noexcept
     for (auto& slot : kernelCache)
         slot.valid = false;
 
+    // The designs to come need the absorption of every bin at this rate.
+    designer.prepareAir (newSampleRateHz, temperature.valueAt (0), humidity.valueAt (0));
     valuesChanged();
 }
 
@@ -324,49 +326,15 @@ void EqManager::getKernel (double* out, KernelSource& source, int offset) noexce
 void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,
                               int designRateHz, double* out) noexcept
 {
-    const AirAbsorption air (temperatureCelsius, humidityPercent);
-    const double rate = double (designRateHz);
-
-    // Linear magnitude of the absorption over the distance, DC to Nyquist.
-    for (int k = 0; k <= kernelCentre; ++k)
-    {
-        const double f = (double (k) * 0.001953125) * rate;
-        out[k] = std::pow (10.0, (-air.dbPerMetre (f) * distanceMetres) / 20.0);
-    }
-
-    // Mirror into a real spectrum that is even on the 512-point grid.
-    for (int j = 0; j < kernelCentre - 1; ++j)
-        out[kernelCentre + 1 + j] = out[kernelCentre - 1 - j];
-
-    transform.transform (out, transformScratch.data());
-
-    // Zero time to tap 256, then the window.
-    for (int n = 0; n < kernelLength; ++n)
-        out[n] = transformScratch[std::size_t ((n + kernelCentre) % kernelLength)];
-
-    for (int n = 0; n < kernelLength; ++n)
-        out[n] = window[std::size_t (n)] * out[n];
-
+    designer.design (temperatureCelsius, humidityPercent, distanceMetres, designRateHz, out, false);
     ++kernelDesignCount;
 }
 
 void EqManager::designNormalisedKernel (double distanceMetres, double temperatureCelsius,
                                         double humidityPercent, double* out) noexcept
 {
-    designKernel (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out);
-
-    double sum = 0.0;
-
-    for (int n = 0; n < kernelLength; ++n)
-        sum += out[n];
-
-    if (sum != 0.0)
-    {
-        const double scale = 1.0 / sum;
-
-        for (int n = 0; n < kernelLength; ++n)
-            out[n] = scale * out[n];
-    }
+    designer.design (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out, true);
+    ++kernelDesignCount;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "EqManagerDelegate.h"
 #include "FftHelper.h"
+#include "KernelDesigner.h"
 #include "ParameterRamp.h"
 
 #include <array>
@@ -162,6 +163,7 @@ private:
 
     std::vector<double> window;
     std::vector<double> transformScratch;
+    KernelDesigner designer;
 
     std::uint64_t kernelDesignCount = 0;
 };
