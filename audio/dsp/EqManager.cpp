@@ -26,6 +26,16 @@ constexpr double rampStartRateHz = 48000.0;
 // Decibels per doubling of distance, as the product has always used it.
 constexpr double decibelsPerDoubling = 6.0206;
 
+// A gain below -600 dB is silence. Smaller gains, which a gain gliding to zero
+// passes through for a long while, would only turn samples into denormals,
+// which cost a hundred cycles each wherever they are not flushed to zero.
+constexpr double silentGain = 1e-30;
+
+double silenceBelowAudibleGain (double gain) noexcept
+{
+    return std::abs (gain) < silentGain ? 0.0 : gain;
+}
+
 EqManagerDelegate* requireDelegate (EqManagerDelegate* delegate) noexcept
 {
     if (delegate == nullptr)
@@ -72,12 +82,17 @@ void EqManager::setSampleRate (int newSampleRateHz) noexcept
     // Every rate set empties the cache, also when the rate stays the same.
     for (auto& slot : kernelCache)
         slot.valid = false;
+
+    // The designs to come need the absorption of every bin at this rate.
+    designer.prepareAir (newSampleRateHz, temperature.valueAt (0), humidity.valueAt (0));
+    valuesChanged();
 }
 
 void EqManager::prepare (int blockSize, int channelCount)
 {
     numChannels = 0;
     maxBlockSize = 0;
+    valuesChanged();
     convolution->prepare (blockSize, channelCount);
 
     if (!convolution->isPrepared())
@@ -102,26 +117,31 @@ void EqManager::prepare (int blockSize, int channelCount)
 void EqManager::setDistance (double value, bool immediate) noexcept
 {
     distance.set (value, immediate);
+    valuesChanged();
 }
 
 void EqManager::setDistanceAttenuation (double value, bool immediate) noexcept
 {
     distanceAttenuation.set (value, immediate);
+    valuesChanged();
 }
 
 void EqManager::setTemperature (double value, bool immediate) noexcept
 {
     temperature.set (value, immediate);
+    valuesChanged();
 }
 
 void EqManager::setHumidity (double value, bool immediate) noexcept
 {
     humidity.set (value, immediate);
+    valuesChanged();
 }
 
 void EqManager::setGain (double value, bool immediate) noexcept
 {
     gain.set (value, immediate);
+    valuesChanged();
 }
 
 void EqManager::advanceSmoothers (int numSamples) noexcept
@@ -132,6 +152,7 @@ void EqManager::advanceSmoothers (int numSamples) noexcept
     temperature.advance (numSamples);
     humidity.advance (numSamples);
     gain.advance (numSamples);
+    valuesChanged();
 }
 
 bool EqManager::isSmoothing() const noexcept
@@ -168,7 +189,7 @@ double EqManager::gainAt (int offset) const noexcept
         g = g * std::pow (d, (-a * m) / decibelsPerDoubling);
     }
 
-    return g;
+    return silenceBelowAudibleGain (g);
 }
 
 void EqManager::process (std::vector<double>& block, int channel) noexcept
@@ -182,17 +203,26 @@ void EqManager::process (double* block, int numSamples, int channel) noexcept
     if (block == nullptr || numSamples < 1 || maxBlockSize < 1 || channel < 0 || channel >= numChannels)
         return;
 
-    getKernel (kernelA.data(), 0);
-
-    const bool oneKernel = numSamples == 1 || blockHasConstantValues (numSamples);
-    BlockGains gains;
-    gains.start = gainAt (0);
-
-    if (!oneKernel)
+    if (!(plan.valid && plan.valuesVersion == valuesVersion && plan.numSamples == numSamples))
     {
-        getKernel (kernelB.data(), numSamples);
-        gains.end = gainAt (numSamples);
+        getKernel (kernelA.data(), kernelASource, 0);
+
+        plan.oneKernel = numSamples == 1 || blockHasConstantValues (numSamples);
+        plan.gains.start = gainAt (0);
+
+        if (!plan.oneKernel)
+        {
+            getKernel (kernelB.data(), kernelBSource, numSamples);
+            plan.gains.end = gainAt (numSamples);
+        }
+
+        plan.valuesVersion = valuesVersion;
+        plan.numSamples = numSamples;
+        plan.valid = true;
     }
+
+    const bool oneKernel = plan.oneKernel;
+    const BlockGains gains = plan.gains;
 
     // Longer blocks than prepared are filtered in prepared-size pieces; the
     // crossfade still runs across the whole block.
@@ -236,7 +266,7 @@ void EqManager::processPiece (double* block, int pieceStart, int pieceLength, in
 }
 
 //==============================================================================
-void EqManager::getKernel (double* out, int offset) noexcept
+void EqManager::getKernel (double* out, KernelSource& source, int offset) noexcept
 {
     const double d = distance.valueAt (offset);
     const double t = temperature.valueAt (offset);
@@ -250,6 +280,18 @@ void EqManager::getKernel (double* out, int offset) noexcept
 
         slot.mixedKernel[kernelCentre] = (1.0 - m) + slot.mixedKernel[kernelCentre];
         slot.amount = m;
+        ++slot.version;
+    };
+
+    // The buffer may already hold this very kernel: then there is nothing to copy.
+    const auto copyOut = [out, &source] (const KernelCacheSlot& slot)
+    {
+        if (source.slot == &slot && source.version == slot.version)
+            return;
+
+        std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
+        source.slot = &slot;
+        source.version = slot.version;
     };
 
     for (std::size_t i = 0; i < kernelCache.size(); ++i)
@@ -262,7 +304,7 @@ void EqManager::getKernel (double* out, int offset) noexcept
                 mix (slot);
 
             lastUsedSlot = i;
-            std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
+            copyOut (slot);
             return;
         }
     }
@@ -278,55 +320,21 @@ void EqManager::getKernel (double* out, int offset) noexcept
     slot.humidity = h;
     mix (slot);
     slot.valid = true;
-    std::memcpy (out, slot.mixedKernel.data(), sizeof (double) * kernelLength);
+    copyOut (slot);
 }
 
 void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,
                               int designRateHz, double* out) noexcept
 {
-    const AirAbsorption air (temperatureCelsius, humidityPercent);
-    const double rate = double (designRateHz);
-
-    // Linear magnitude of the absorption over the distance, DC to Nyquist.
-    for (int k = 0; k <= kernelCentre; ++k)
-    {
-        const double f = (double (k) * 0.001953125) * rate;
-        out[k] = std::pow (10.0, (-air.dbPerMetre (f) * distanceMetres) / 20.0);
-    }
-
-    // Mirror into a real spectrum that is even on the 512-point grid.
-    for (int j = 0; j < kernelCentre - 1; ++j)
-        out[kernelCentre + 1 + j] = out[kernelCentre - 1 - j];
-
-    transform.transform (out, transformScratch.data());
-
-    // Zero time to tap 256, then the window.
-    for (int n = 0; n < kernelLength; ++n)
-        out[n] = transformScratch[std::size_t ((n + kernelCentre) % kernelLength)];
-
-    for (int n = 0; n < kernelLength; ++n)
-        out[n] = window[std::size_t (n)] * out[n];
-
+    designer.design (temperatureCelsius, humidityPercent, distanceMetres, designRateHz, out, false);
     ++kernelDesignCount;
 }
 
 void EqManager::designNormalisedKernel (double distanceMetres, double temperatureCelsius,
                                         double humidityPercent, double* out) noexcept
 {
-    designKernel (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out);
-
-    double sum = 0.0;
-
-    for (int n = 0; n < kernelLength; ++n)
-        sum += out[n];
-
-    if (sum != 0.0)
-    {
-        const double scale = 1.0 / sum;
-
-        for (int n = 0; n < kernelLength; ++n)
-            out[n] = scale * out[n];
-    }
+    designer.design (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out, true);
+    ++kernelDesignCount;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "EqManagerDelegate.h"
 #include "FftHelper.h"
+#include "KernelDesigner.h"
 #include "ParameterRamp.h"
 
 #include <array>
@@ -108,6 +109,15 @@ private:
         double temperature = 0.0;
         double humidity = 0.0;
         double amount = 0.0;
+        std::uint64_t version = 0; // changes with every change of mixedKernel
+    };
+
+    /** What a kernel buffer (kernel A or B) was last copied from, so that a
+        lookup that finds the same kernel again needs no copy. */
+    struct KernelSource
+    {
+        const KernelCacheSlot* slot = nullptr;
+        std::uint64_t version = 0;
     };
 
     struct BlockGains
@@ -116,7 +126,20 @@ private:
         double end = 1.0;
     };
 
-    void getKernel (double* out, int offset) noexcept;
+    /** The kernels and gains of one block, worked out by its first channel and
+        used by the others: the values cannot move between the channels of a
+        block without a setter or an advance, and both start a new plan. */
+    struct BlockPlan
+    {
+        bool valid = false;
+        std::uint64_t valuesVersion = 0;
+        int numSamples = 0;
+        bool oneKernel = true;
+        BlockGains gains;
+    };
+
+    void getKernel (double* out, KernelSource& source, int offset) noexcept;
+    void valuesChanged() noexcept { ++valuesVersion; }
     bool blockHasConstantValues (int numSamples) const noexcept;
     double gainAt (int offset) const noexcept;
     void processPiece (double* block, int pieceStart, int pieceLength, int blockLength, int channel,
@@ -128,6 +151,9 @@ private:
     std::array<KernelCacheSlot, 2> kernelCache;
     std::size_t lastUsedSlot = 1;
     std::vector<double> kernelA, kernelB;
+    KernelSource kernelASource, kernelBSource;
+    BlockPlan plan;
+    std::uint64_t valuesVersion = 0;
     std::vector<double> filteredA, filteredB;
     int sampleRateHz = 0;
     int numChannels = 0;
@@ -137,6 +163,7 @@ private:
 
     std::vector<double> window;
     std::vector<double> transformScratch;
+    KernelDesigner designer;
 
     std::uint64_t kernelDesignCount = 0;
 };

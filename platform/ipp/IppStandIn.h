@@ -69,6 +69,7 @@ enum
 };
 
 struct IppsFFTSpec_C_64fc;
+struct IppsFFTSpec_R_64f;
 
 // Aligned memory (64-byte alignment). Release with ippsFree.
 Ipp8u* ippsMalloc_8u (int length);
@@ -83,6 +84,23 @@ IppStatus ippsFFTFwd_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFF
                                 Ipp8u* pBuffer);
 IppStatus ippsFFTInv_CToC_64fc (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec,
                                 Ipp8u* pBuffer);
+
+// Real double FFT of 2^order points. Spectra are in CCS form: bins 0 .. N/2 as
+// (re, im) pairs, N + 2 doubles; the inverse ignores the imaginary parts of
+// bins 0 and N/2.
+IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm hint, int* pSpecSize,
+                                int* pSpecBufferSize, int* pBufferSize);
+IppStatus ippsFFTInit_R_64f (IppsFFTSpec_R_64f** ppSpec, int order, int flag, IppHintAlgorithm hint,
+                             Ipp8u* pSpec, Ipp8u* pSpecBuffer);
+IppStatus ippsFFTFwd_RToCCS_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pSpec,
+                                 Ipp8u* pBuffer);
+IppStatus ippsFFTInv_CCSToR_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFTSpec_R_64f* pSpec,
+                                 Ipp8u* pBuffer);
+
+// pDst[i] = exp (pSrc[i]) for i = 0 .. len - 1, within about 1 ulp. Results
+// that would be subnormal (arguments below about -708.4) are exactly 0;
+// arguments above about 709.78 give +infinity and NaN gives NaN.
+IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len);
 
 // Full linear convolution: pDst[i] = sum_j pSrc2[j] * pSrc1[i - j] for
 // i = 0 .. src1Len + src2Len - 2.

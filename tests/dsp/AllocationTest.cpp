@@ -83,6 +83,25 @@ TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
     EXPECT_EQ (allocations.getCount(), 0);
 }
 
+TEST (EngineAllocation, KernelDesignsAllocateNothing)
+{
+    AtRestDelegate delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (48000);
+    std::vector<double> kernel (512);
+
+    const ScopedAllocationCounter allocations;
+
+    // New air and other rates rebuild the per-bin table in place.
+    for (int i = 0; i < 20; ++i)
+    {
+        engine.designNormalisedKernel (1.0 + i, 14.0 + (i % 3), 74.0, kernel.data());
+        engine.designKernel (20.0, 50.0, 3.0 * i, i % 2 == 0 ? 44100 : 96000, kernel.data());
+    }
+
+    EXPECT_EQ (allocations.getCount(), 0);
+}
+
 TEST (EngineAllocation, TheCounterSeesAllocations)
 {
     const ScopedAllocationCounter allocations;

@@ -5,6 +5,7 @@
 
 #include "AirAbsorption.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -75,49 +76,91 @@ inline std::vector<std::complex<double>> inverseDftReference (const std::vector<
     return out;
 }
 
-/** The absorption kernel designed without any FFT: frequency sampling,
-    inverse DFT by definition, rotation to tap 256, Blackman window, unit sum. */
+/** The absorption kernel designed without any FFT, step by step as the
+    design is defined: the magnitude pow (10, -a d / 20) from
+    airAbsorptionDbPerMetre at k rate / 512 for k = 0 .. 256, mirrored into an
+    even 512-point spectrum, the inverse DFT by definition (in long double),
+    rotated to tap 256, Blackman-windowed and, with unitSum, scaled to a unit
+    tap sum (a sum of exactly 0 leaves the taps unscaled). */
 inline std::vector<double> absorptionKernelReference (double distanceMetres, double temperatureCelsius,
-                                                      double humidityPercent, int sampleRateHz)
+                                                      double humidityPercent, int sampleRateHz,
+                                                      bool unitSum = true)
 {
-    std::vector<std::complex<double>> spectrum (512);
-    const AirAbsorption air (temperatureCelsius, humidityPercent);
+    constexpr std::size_t n = 512;
+    std::vector<double> spectrum (n);
 
     for (int k = 0; k <= 256; ++k)
     {
         const double f = double (k) * double (sampleRateHz) / 512.0;
-        spectrum[std::size_t (k)] = std::pow (10.0, -air.dbPerMetre (f) * distanceMetres / 20.0);
+        const double a = airAbsorptionDbPerMetre (temperatureCelsius, humidityPercent, f);
+        spectrum[std::size_t (k)] = std::pow (10.0, -a * distanceMetres / 20.0);
     }
 
-    for (int k = 1; k < 256; ++k)
-        spectrum[std::size_t (512 - k)] = spectrum[std::size_t (k)];
+    for (std::size_t k = 1; k < 256; ++k)
+        spectrum[n - k] = spectrum[k];
 
-    const auto response = inverseDftReference (spectrum);
-    std::vector<double> kernel (512);
+    // cos (2 pi j / 512) for every product k m modulo 512: the spectrum is
+    // real and even, so the inverse DFT is real.
+    std::vector<long double> cosine (n);
+
+    for (std::size_t j = 0; j < n; ++j)
+        cosine[j] = std::cos (2.0L * (long double)pi * (long double)j / (long double)n);
+
+    std::vector<double> response (n);
+
+    for (std::size_t m = 0; m < n; ++m)
+    {
+        long double acc = 0;
+
+        for (std::size_t k = 0; k < n; ++k)
+            acc += (long double)spectrum[k] * cosine[(k * m) % n];
+
+        response[m] = double (acc / (long double)n);
+    }
+
+    std::vector<double> window (n);
     double windowSum = 0.0;
-    std::vector<double> window (512);
 
-    for (int i = 0; i < 512; ++i)
+    for (std::size_t i = 0; i < n; ++i)
     {
         const double alpha = double (0.16f);
-        window[std::size_t (i)] = (1.0 - alpha) / 2.0 - 0.5 * std::cos (2.0 * pi * i / 511.0) +
-                                  alpha / 2.0 * std::cos (4.0 * pi * i / 511.0);
-        windowSum += window[std::size_t (i)];
+        window[i] = (1.0 - alpha) / 2.0 - 0.5 * std::cos (2.0 * pi * double (i) / 511.0) +
+                    alpha / 2.0 * std::cos (4.0 * pi * double (i) / 511.0);
+        windowSum += window[i];
     }
 
+    std::vector<double> kernel (n);
     double sum = 0.0;
 
-    for (int n = 0; n < 512; ++n)
+    for (std::size_t i = 0; i < n; ++i)
     {
-        kernel[std::size_t (n)] =
-            response[std::size_t ((n + 256) % 512)].real() * window[std::size_t (n)] * 512.0 / windowSum;
-        sum += kernel[std::size_t (n)];
+        kernel[i] = response[(i + 256) % n] * (window[i] * 512.0 / windowSum);
+        sum += kernel[i];
     }
 
-    for (auto& tap : kernel)
-        tap /= sum;
+    if (unitSum && sum != 0.0)
+        for (auto& tap : kernel)
+            tap /= sum;
 
     return kernel;
+}
+
+/** The largest tap magnitude of a kernel. */
+inline double largestMagnitude (const std::vector<double>& kernel)
+{
+    double largest = 0.0;
+
+    for (double tap : kernel)
+        largest = std::max (largest, std::abs (tap));
+
+    return largest;
+}
+
+/** Whether x is subnormal: not zero, and smaller in magnitude than the
+    smallest normal double. */
+inline bool isSubnormal (double x)
+{
+    return x != 0.0 && std::abs (x) < 2.2250738585072014e-308;
 }
 
 /** Magnitude in dB of a kernel's frequency response at f. */

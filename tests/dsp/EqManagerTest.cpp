@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P (
                                   concat ({glide (2, 128, 60.0, 1.5, 1.0),
                                            {Step{128, 5.0, 12.0, 0.25, true}},
                                            glide (3, 128, 150.0, 1.5, 1.0)})},
+                     ScenarioCase{"HostBlockLengthsThatChangeWhileGliding", 512, 2,
+                                  concat ({glide (6, 32, 90.0, 1.5, 1.0), glide (5, 64, 20.0, 3.0, 0.5),
+                                           glide (4, 128, 140.0, 1.5, 1.0), glide (3, 100, 10.0, 1.5, 2.0),
+                                           glide (2, 480, 60.0, 1.5, 1.0), glide (8, 32, 60.0, 1.5, 1.0),
+                                           glide (2, 33, 1.0, 0.0, 1.0), glide (3, 256, 152.4, 18.0, 1.0)})},
                      ScenarioCase{"LongBlocksReachTheirTargets", 4800, 1,
                                   concat ({glide (3, 4800, 100.0, 1.5, 1.0)})}),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -275,6 +280,78 @@ protected:
         engine.advanceSmoothers (int (channels[0].size()));
     }
 };
+
+TEST_F (Engine, AtRestTheOutputDoesNotDependOnHowTheSignalIsSplitIntoBlocks)
+{
+    // Each split is a cycle of block lengths; together they take every
+    // convolution route the engine has, and switch between them mid-stream.
+    const std::vector<std::vector<int>> splits = {{4096},
+                                                  {32},
+                                                  {64},
+                                                  {128},
+                                                  {256},
+                                                  {512},
+                                                  {1024},
+                                                  {1, 31, 32, 33, 100},
+                                                  {64, 64, 64, 128, 32, 32, 512, 17},
+                                                  {441, 480, 3000, 7}};
+    const auto input = dsptest::randomSignal (8192, 77);
+    std::vector<double> first;
+
+    for (const auto& split : splits)
+    {
+        SCOPED_TRACE (split.size() == 1 ? std::to_string (split[0]) : "mixed " + std::to_string (split[0]));
+        EqManager splitEngine (&delegate);
+        splitEngine.setSampleRate (48000);
+        splitEngine.prepare (4096, 2);
+        std::vector<double> output;
+
+        for (std::size_t start = 0, i = 0; start < input.size(); ++i)
+        {
+            const auto length = std::min (std::size_t (split[i % split.size()]), input.size() - start);
+            std::vector<std::vector<double>> channels (
+                2, std::vector<double> (input.begin() + long (start), input.begin() + long (start + length)));
+
+            for (int c = 0; c < 2; ++c)
+                splitEngine.process (channels[std::size_t (c)], c);
+
+            splitEngine.advanceSmoothers (int (length));
+            ASSERT_EQ (channels[0], channels[1]);
+            output.insert (output.end(), channels[0].begin(), channels[0].end());
+            start += length;
+        }
+
+        if (first.empty())
+            first = output;
+        else
+            ASSERT_LT (dsptest::maxAbsDifference (output.data(), first.data(), output.size()), 1e-13);
+    }
+}
+
+TEST_F (Engine, AGainGlidingToSilenceNeverMakesDenormalSamples)
+{
+    // Without a flush to zero (as here) denormal arithmetic is slow on many
+    // processors; a gain approaching zero must reach silence without passing
+    // through them.
+    prepare (32, 1);
+    engine.setGain (1e-20, true);
+    std::vector<double> block;
+    int denormals = 0;
+
+    for (int i = 0; i < 6000; ++i)
+    {
+        engine.setGain (0.0, false);
+        block = dsptest::randomSignal (32, std::uint32_t (i));
+        engine.process (block, 0);
+        engine.advanceSmoothers (32);
+
+        for (double x : block)
+            denormals += std::fpclassify (x) == FP_SUBNORMAL ? 1 : 0;
+    }
+
+    EXPECT_EQ (denormals, 0);
+    EXPECT_EQ (block, std::vector<double> (32, 0.0));
+}
 
 TEST_F (Engine, AtTheDefaultsAConstantInputSettlesOnTheSteadyGain)
 {

@@ -192,4 +192,87 @@ TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
             return all;
         });
 }
+
+TEST_F (BothInstructionSets, ExpGivesIdenticalResultsForEveryLengthAndRange)
+{
+    // Lengths with every tail; values over the whole range and past both ends.
+    auto values = dsptest::randomSignal (4099, 11, 760.0);
+    values.insert (values.end(), {0.0, -0.0, 1e-300, -708.4, 709.79, __builtin_inf(), -__builtin_inf(),
+                                  __builtin_nan ("")});
+
+    for (int length : {1, 2, 3, 4, 5, 7, 9, 257, int (values.size())})
+    {
+        SCOPED_TRACE (length);
+
+        expectIdentical (
+            [&]
+            {
+                std::vector<double> out (static_cast<std::size_t> (length));
+                EXPECT_EQ (
+                    ippsExp_64f (values.data() + values.size() - std::size_t (length), out.data(), length),
+                    ippStsNoErr);
+                return out;
+            });
+    }
+}
+
+TEST_F (BothInstructionSets, TheRealTransformGivesIdenticalSpectraAtEverySize)
+{
+    for (int order = 0; order <= 12; ++order)
+    {
+        SCOPED_TRACE (order);
+        const auto n = std::size_t (1) << order;
+        const auto values = dsptest::randomSignal (n + 2, std::uint32_t (order));
+
+        expectIdentical (
+            [&]
+            {
+                int specBytes = 0, initBytes = 0, workBytes = 0;
+                ippsFFTGetSize_R_64f (order, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone, &specBytes, &initBytes,
+                                      &workBytes);
+                std::unique_ptr<Ipp8u, IppFree> specMemory (ippsMalloc_8u (specBytes));
+                std::unique_ptr<Ipp8u, IppFree> work (ippsMalloc_8u (workBytes));
+                IppsFFTSpec_R_64f* spec = nullptr;
+                ippsFFTInit_R_64f (&spec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintNone, specMemory.get(),
+                                   nullptr);
+
+                std::vector<double> out (n + 2 + n);
+                EXPECT_EQ (ippsFFTFwd_RToCCS_64f (values.data(), out.data(), spec, work.get()), ippStsNoErr);
+                EXPECT_EQ (ippsFFTInv_CCSToR_64f (values.data(), out.data() + n + 2, spec, work.get()),
+                           ippStsNoErr);
+                return out;
+            });
+    }
+}
+
+TEST_F (BothInstructionSets, KernelDesignsAreIdentical)
+{
+    class Air : public EqManagerDelegate
+    {
+    public:
+        double getDistance() const override { return 27.4320000001; }
+        double getTemperature() const override { return 14.0; }
+        double getHumidity() const override { return 74.0; }
+        double getAmount() const override { return 1.0; }
+    };
+
+    expectIdentical (
+        [&]
+        {
+            Air air;
+            EqManager engine (&air);
+            engine.setSampleRate (48000);
+            std::vector<double> all, kernel (512);
+
+            for (double d : {0.0, 0.3, 27.4320000001, 152.4, 2000.0, 1e6})
+            {
+                engine.designNormalisedKernel (d, 14.0, 74.0, kernel.data());
+                all.insert (all.end(), kernel.begin(), kernel.end());
+                engine.designKernel (20.0, 50.0, d, 96000, kernel.data());
+                all.insert (all.end(), kernel.begin(), kernel.end());
+            }
+
+            return all;
+        });
+}
 } // namespace

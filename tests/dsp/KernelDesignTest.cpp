@@ -1,12 +1,15 @@
 #include "BlackmanWindow.h"
 #include "DspTestHelpers.h"
 #include "EqManager.h"
+#include "KernelDesigner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,138 @@ TEST (AbsorptionKernelResponse, BeforeTheWindowTheResponseIsSymmetricAboutTap256
 
     // The window's centre at 255.5 makes the windowed kernel a little lopsided.
     EXPECT_NE (kernel[255], kernel[257]);
+}
+
+//==============================================================================
+// The fast design against the slow reference, over distances, rates and air,
+// designed in a shuffled order so that the engine's per-rate-and-air table is
+// both reused and rebuilt. "Within 1e-12" is relative to the kernel's largest
+// tap: a tap of 1e-17 carries rounding noise of its own size in any
+// implementation, so no tap-by-tap relative bound is meaningful.
+struct DesignCase
+{
+    double distanceMetres;
+    int sampleRateHz;
+    double temperatureCelsius;
+    double humidityPercent;
+};
+
+TEST (AbsorptionKernelDesign, AgreesWithTheReferenceForEveryDistanceRateAndAir)
+{
+    const double distances[] = {0.0, 1e-3, 1.0, 10.0, 27.4320000001, 100.0, 152.4000000006, 500.0, 3000.0};
+    const int rates[] = {22050, 44100, 48000, 96000, 192000};
+    const std::pair<double, double> airs[] = {{14.0, 74.0}, {20.0, 50.0}, {0.0, 10.0}};
+
+    std::vector<DesignCase> cases;
+
+    for (double d : distances)
+        for (int rate : rates)
+            for (const auto& air : airs)
+                cases.push_back ({d, rate, air.first, air.second});
+
+    std::mt19937 generator (7);
+    std::shuffle (cases.begin(), cases.end(), generator);
+
+    FixedAir delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (48000);
+    std::vector<double> kernel (512), again (512);
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (testing::Message() << c.distanceMetres << " m at " << c.sampleRateHz << " Hz, "
+                                         << c.temperatureCelsius << " C, " << c.humidityPercent << " %");
+
+        // designKernel at any rate while the engine keeps its own; every other
+        // case moves the engine to the case's rate for the normalised design.
+        auto reference = dsptest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
+                                                             c.humidityPercent, c.sampleRateHz, false);
+        engine.designKernel (c.temperatureCelsius, c.humidityPercent, c.distanceMetres, c.sampleRateHz,
+                             kernel.data());
+        double tolerance = 1e-12 * dsptest::largestMagnitude (reference);
+        ASSERT_LE (dsptest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
+
+        // The same design again, now from the table: the same taps.
+        engine.designKernel (c.temperatureCelsius, c.humidityPercent, c.distanceMetres, c.sampleRateHz,
+                             again.data());
+        ASSERT_EQ (again, kernel);
+
+        if (i % 2 == 0)
+            engine.setSampleRate (c.sampleRateHz);
+
+        reference = dsptest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
+                                                        c.humidityPercent, engine.getSampleRate(), true);
+        engine.designNormalisedKernel (c.distanceMetres, c.temperatureCelsius, c.humidityPercent,
+                                       kernel.data());
+        tolerance = 1e-12 * dsptest::largestMagnitude (reference);
+        ASSERT_LE (dsptest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
+        EXPECT_NEAR (std::accumulate (kernel.begin(), kernel.end(), 0.0), 1.0, 1e-13);
+    }
+}
+
+TEST (AbsorptionKernelDesign, NonFiniteDistancesOrAirGiveNotANumberAndCountAsDesigns)
+{
+    FixedAir delegate;
+    EqManager engine (&delegate);
+    engine.setSampleRate (48000);
+    std::vector<double> kernel (512);
+    const auto before = engine.getKernelDesignCount();
+
+    // A NaN tap sum counts as non-zero: the taps are scaled by NaN.
+    engine.designNormalisedKernel (std::nan (""), 14.0, 74.0, kernel.data());
+    EXPECT_TRUE (std::all_of (kernel.begin(), kernel.end(), [] (double tap) { return std::isnan (tap); }));
+
+    engine.designKernel (-273.15, 74.0, 10.0, 48000, kernel.data());
+    EXPECT_TRUE (std::any_of (kernel.begin(), kernel.end(), [] (double tap) { return std::isnan (tap); }));
+
+    // Good air afterwards is designed afresh, not taken from a table of NaNs.
+    engine.designNormalisedKernel (27.4320000001, 14.0, 74.0, kernel.data());
+    EXPECT_NEAR (kernel[256], 0.558441, 5e-7);
+    EXPECT_EQ (engine.getKernelDesignCount(), before + 3);
+}
+
+// With denormals not flushed (as here), a subnormal tap or magnitude would
+// show. Distances run from 0 to 10 km and beyond, and include, for a few bins
+// at every rate, the distances at which that bin's magnitude crosses the
+// smallest normal double.
+TEST (AbsorptionKernelDesign, NoTapOrMagnitudeIsEverSubnormal)
+{
+    KernelDesigner designer;
+    std::vector<double> kernel (512);
+    const int rates[] = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000};
+
+    for (int rate : rates)
+    {
+        std::vector<double> distances = {0.0, 1e5, 1e6, 1e9, 1e300};
+
+        for (int i = 0; i <= 400; ++i)
+            distances.push_back (1e-3 * std::pow (10.0, 7.0 * i / 400.0)); // 1 mm to 10 km
+
+        for (int bin : {1, 2, 64, 128, 255, 256})
+        {
+            const double nepersPerMetre =
+                airAbsorptionDbPerMetre (14.0, 74.0, double (bin) * rate / 512.0) * std::log (10.0) / 20.0;
+
+            for (double exponent : {-700.0, -708.39, -708.3964185322641, -708.4, -708.5, -720.0, -745.2})
+                distances.push_back (-exponent / nepersPerMetre);
+        }
+
+        for (double d : distances)
+        {
+            for (bool unitSum : {false, true})
+            {
+                designer.design (14.0, 74.0, d, rate, kernel.data(), unitSum);
+
+                for (int n = 0; n < 512; ++n)
+                    ASSERT_FALSE (dsptest::isSubnormal (kernel[std::size_t (n)]))
+                        << "tap " << n << " at " << d << " m, " << rate << " Hz: " << kernel[std::size_t (n)];
+
+                for (double magnitude : designer.getLastMagnitudes())
+                    ASSERT_FALSE (dsptest::isSubnormal (magnitude)) << d << " m, " << rate << " Hz";
+            }
+        }
+    }
 }
 
 } // namespace
