@@ -574,7 +574,10 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
 
     // Overlap-save: each segment of M input samples gives M - kernelLen + 1
     // outputs. The input's transform is shared by all kernels.
-    constexpr int maxKernelsAtOnce = 8;
+    // No more kernels at once than the cache keeps spectra: a lookup pushes
+    // out the least recently used entry, which must not be one this group
+    // still reads.
+    constexpr int maxKernelsAtOnce = numCacheEntries;
     const double* spectra[maxKernelsAtOnce];
     const int half = m / 2;
     const int perSegment = m - kernelLen + 1;

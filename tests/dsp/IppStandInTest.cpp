@@ -132,6 +132,44 @@ TEST (ValidConvolutionResults, DependOnTheValuesAloneNotOnAddressesOrGrouping)
     }
 }
 
+TEST (ValidConvolutionResults, MoreKernelsInOneCallThanTheCacheHoldsEachGetTheirOwnOutput)
+{
+    // Six kernels at once on the overlap-save path: more than the kernel
+    // spectrum cache keeps, so a lookup must never push out a spectrum that
+    // the same call still needs.
+    const int numOutputs = 2048;
+    const int srcLen = numOutputs + 511;
+    const auto src = dsptest::randomSignal (std::size_t (srcLen), 14);
+    std::vector<std::vector<double>> kernels, outputs;
+
+    for (std::uint32_t seed = 60; seed < 66; ++seed)
+    {
+        kernels.push_back (dsptest::randomKernel (seed));
+        outputs.emplace_back (std::size_t (numOutputs));
+    }
+
+    auto buffer = makeValidBuffer (srcLen, 512);
+    std::vector<const double*> k;
+    std::vector<double*> out;
+
+    for (std::size_t i = 0; i < kernels.size(); ++i)
+    {
+        k.push_back (kernels[i].data());
+        out.push_back (outputs[i].data());
+    }
+
+    ASSERT_EQ (brevoltaConvolveValid_64f (src.data(), srcLen, k.data(), int (k.size()), 512, out.data(),
+                                          buffer.get()),
+               ippStsNoErr);
+
+    for (std::size_t i = 0; i < kernels.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto expected = validReference (src, kernels[i]);
+        EXPECT_LT (dsptest::maxAbsDifference (outputs[i].data(), expected.data(), expected.size()), 1e-14);
+    }
+}
+
 TEST (ValidConvolutionResults, AKernelFoundInTheCacheGivesTheSameOutputAsANewOne)
 {
     const int srcLen = 2048 + 511;
