@@ -7,6 +7,7 @@
 // noise, so no figure depends on a signal that decays block after block.
 
 #include "EqManager.h"
+#include "IppLayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,7 @@ namespace
 constexpr int sampleRateHz = 48000;
 constexpr int numChannels = 2;
 constexpr int blockSizes[] = {32, 64, 128, 256, 512, 1024, 4096};
+constexpr int shortBlockSizes[] = {32, 64, 128, 256};
 
 class BenchDelegate : public EqManagerDelegate
 {
@@ -90,13 +92,27 @@ void setPerSampleCounter (benchmark::State& state, int blockSize)
 //==============================================================================
 // The engine as the processor drives it: targets set before every block, each
 // channel processed, the ramps advanced after it.
-void engineBlocks (benchmark::State& state, bool gliding)
+void engineBlocks (benchmark::State& state, bool gliding, bool partitioned = true)
 {
     const int blockSize = int (state.range (0));
     BenchDelegate delegate;
     EqManager engine (&delegate);
     engine.setSampleRate (sampleRateHz);
+
+#if !BREVOLTA_HAVE_IPP
+    // The convolution chooses its paths when it is prepared.
+    ippstandin::disablePartitionedConvolution (!partitioned);
     engine.prepare (blockSize, numChannels);
+    ippstandin::disablePartitionedConvolution (false);
+#else
+    if (!partitioned)
+    {
+        state.SkipWithError ("only our own layer has a partitioned convolution");
+        return;
+    }
+
+    engine.prepare (blockSize, numChannels);
+#endif
 
     const auto input = noise (std::size_t (blockSize), 1);
     std::vector<std::vector<double>> channels (numChannels, input);
@@ -146,6 +162,19 @@ void BM_EngineAtRest (benchmark::State& state)
 void BM_EngineGliding (benchmark::State& state)
 {
     engineBlocks (state, true);
+}
+
+// The same short blocks without the partitioned convolution: what the
+// partitioning gains at rest and what each new kernel's partition spectra
+// cost while gliding.
+void BM_EngineAtRestUnpartitioned (benchmark::State& state)
+{
+    engineBlocks (state, false, false);
+}
+
+void BM_EngineGlidingUnpartitioned (benchmark::State& state)
+{
+    engineBlocks (state, true, false);
 }
 
 //==============================================================================
@@ -292,6 +321,14 @@ void registerBenchmarks()
 
     benchmark::RegisterBenchmark ("EngineAtRest", BM_EngineAtRest)->Apply (sizes);
     benchmark::RegisterBenchmark ("EngineGliding", BM_EngineGliding)->Apply (sizes);
+
+    for (int size : shortBlockSizes)
+    {
+        benchmark::RegisterBenchmark ("EngineAtRestUnpartitioned", BM_EngineAtRestUnpartitioned)->Arg (size);
+        benchmark::RegisterBenchmark ("EngineGlidingUnpartitioned", BM_EngineGlidingUnpartitioned)
+            ->Arg (size);
+    }
+
     benchmark::RegisterBenchmark ("DirectFormFir", BM_DirectFormFir)->Apply (sizes);
 #if BREVOLTA_BENCH_WITH_JUCE
     benchmark::RegisterBenchmark ("JuceConvolution", BM_JuceConvolution)->Apply (sizes);
@@ -358,6 +395,21 @@ void printRatios (const CollectingReporter& reporter)
         std::printf ("%6d %9.2f %9.2f %9.2f %9.2f | %10.1fx %9.1fx %11.2fx\n", size, rest, glide, direct,
                      haveJuce ? juce : std::nan (""), direct / rest, haveJuce ? juce / rest : std::nan (""),
                      glide / rest);
+    }
+
+    std::printf ("\nShort blocks with and without the partitioned convolution (ns per sample and channel)\n");
+    std::printf ("%6s %9s %9s %10s | %9s %9s %10s\n", "block", "at rest", "gliding", "glide/rest", "at rest",
+                 "gliding", "glide/rest");
+    std::printf ("%6s %30s | %30s\n", "", "partitioned", "direct form or overlap-save");
+
+    for (int size : shortBlockSizes)
+    {
+        const double rest = lookup (t, "EngineAtRest", size);
+        const double glide = lookup (t, "EngineGliding", size);
+        const double plainRest = lookup (t, "EngineAtRestUnpartitioned", size);
+        const double plainGlide = lookup (t, "EngineGlidingUnpartitioned", size);
+        std::printf ("%6d %9.2f %9.2f %9.2fx | %9.2f %9.2f %9.2fx\n", size, rest, glide, glide / rest,
+                     plainRest, plainGlide, plainGlide / plainRest);
     }
 
     std::printf ("\nOne kernel design: %.2f us\n", reporter.kernelDesignNs / 1000.0);
