@@ -2,6 +2,7 @@
 
 #include "BufferAlignment.h"
 #include "FftPlan.h"
+#include "FftScaling.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,22 +22,8 @@ constexpr int maxOrder = 20;
 using ippstandin::alignUp;
 using ippstandin::roundUp;
 
-bool isValidFlag (int flag) noexcept
-{
-    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN ||
-           flag == IPP_FFT_NODIV_BY_ANY;
-}
-
-double scaleFor (int flag, int numPoints, bool inverse) noexcept
-{
-    if (flag == IPP_FFT_DIV_BY_SQRTN)
-        return 1.0 / std::sqrt (double (numPoints));
-
-    if ((flag == IPP_FFT_DIV_INV_BY_N && inverse) || (flag == IPP_FFT_DIV_FWD_BY_N && !inverse))
-        return 1.0 / double (numPoints);
-
-    return 1.0;
-}
+using ippstandin::fftScaleFor;
+using ippstandin::isValidFftFlag;
 
 IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec, Ipp8u* pBuffer,
                         bool inverse) noexcept
@@ -61,7 +48,7 @@ IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_
 
     plan.forward (re, im);
 
-    const double scale = scaleFor (pSpec->flag, n, inverse);
+    const double scale = fftScaleFor (pSpec->flag, n, inverse);
 
     for (int i = 0; i < n; ++i)
     {
@@ -84,7 +71,7 @@ IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSp
     if (order < 0 || order > maxOrder)
         return ippStsFftOrderErr;
 
-    if (!isValidFlag (flag))
+    if (!isValidFftFlag (flag))
         return ippStsFftFlagErr;
 
     const int n = 1 << order;
@@ -103,7 +90,7 @@ IppStatus ippsFFTInit_C_64fc (IppsFFTSpec_C_64fc** ppSpec, int order, int flag, 
     if (order < 0 || order > maxOrder)
         return ippStsFftOrderErr;
 
-    if (!isValidFlag (flag))
+    if (!isValidFftFlag (flag))
         return ippStsFftFlagErr;
 
     auto* base = alignUp (pSpec);

@@ -2,6 +2,7 @@
 
 #include "BufferAlignment.h"
 #include "FftPlan.h"
+#include "FftScaling.h"
 #include "InstructionSet.h"
 
 #include <cmath>
@@ -32,22 +33,8 @@ constexpr double pi = 3.14159265358979323846;
 using ippstandin::alignUp;
 using ippstandin::roundUp;
 
-bool isValidFlag (int flag) noexcept
-{
-    return flag == IPP_FFT_DIV_FWD_BY_N || flag == IPP_FFT_DIV_INV_BY_N || flag == IPP_FFT_DIV_BY_SQRTN ||
-           flag == IPP_FFT_NODIV_BY_ANY;
-}
-
-double scaleFor (int flag, int numPoints, bool inverse) noexcept
-{
-    if (flag == IPP_FFT_DIV_BY_SQRTN)
-        return 1.0 / std::sqrt (double (numPoints));
-
-    if ((flag == IPP_FFT_DIV_INV_BY_N && inverse) || (flag == IPP_FFT_DIV_FWD_BY_N && !inverse))
-        return 1.0 / double (numPoints);
-
-    return 1.0;
-}
+using ippstandin::fftScaleFor;
+using ippstandin::isValidFftFlag;
 
 std::size_t twiddleBytes (int halfSize) noexcept
 {
@@ -172,7 +159,7 @@ IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpe
     if (order < 0 || order > maxOrder)
         return ippStsFftOrderErr;
 
-    if (!isValidFlag (flag))
+    if (!isValidFftFlag (flag))
         return ippStsFftFlagErr;
 
     const int half = order > 0 ? 1 << (order - 1) : 1;
@@ -193,7 +180,7 @@ IppStatus ippsFFTInit_R_64f (IppsFFTSpec_R_64f** ppSpec, int order, int flag, Ip
     if (order < 0 || order > maxOrder)
         return ippStsFftOrderErr;
 
-    if (!isValidFlag (flag))
+    if (!isValidFftFlag (flag))
         return ippStsFftFlagErr;
 
     const int n = 1 << order;
@@ -230,7 +217,7 @@ IppStatus ippsFFTFwd_RToCCS_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFT
         return ippStsNullPtrErr;
 
     const int n = 1 << pSpec->order;
-    const double scale = scaleFor (pSpec->flag, n, false);
+    const double scale = fftScaleFor (pSpec->flag, n, false);
 
     if (n == 1)
     {
@@ -275,7 +262,7 @@ IppStatus ippsFFTInv_CCSToR_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFT
         return ippStsNullPtrErr;
 
     const int n = 1 << pSpec->order;
-    const double scale = scaleFor (pSpec->flag, n, true);
+    const double scale = fftScaleFor (pSpec->flag, n, true);
 
     if (n == 1)
     {
