@@ -273,8 +273,8 @@ BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* inp
 // Multiplies the real spectrum x by the kernel's and packs the product for the
 // inverse, then runs it.
 BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const double* xr, const double* xi,
-                                                  const double* kr, const double* ki, double* yr,
-                                                  double* yi) noexcept
+                                                  const double* kr, const double* ki, double* yr, double* yi,
+                                                  double* packedRe, double* packedIm) noexcept
 {
     const int half = fft.half;
     const auto* reversal = fft.plan->getBitReversal();
@@ -296,10 +296,8 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
         yi[b] = xr[b] * ki[b] + xi[b] * kr[b];
     }
 
-    // Natural order first (in the spare room of xr and xi, no longer needed),
-    // then to the bit-reversed positions.
-    double* packedRe = const_cast<double*> (xr);
-    double* packedIm = const_cast<double*> (xi);
+    // Natural order first, then to the bit-reversed positions. The input's
+    // spectrum stays as it was, for the next kernel.
     forEachMirroredBin (
         0, half, yr, yi, c, s, packedRe, packedIm,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
@@ -321,9 +319,10 @@ void forwardRealBaseline (const RealFft& fft, const double* input, int available
 }
 
 void multiplyAndInverseBaseline (const RealFft& fft, const double* xr, const double* xi, const double* kr,
-                                 const double* ki, double* yr, double* yi) noexcept
+                                 const double* ki, double* yr, double* yi, double* packedRe,
+                                 double* packedIm) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -335,10 +334,10 @@ __attribute__ ((target ("avx2"))) void forwardRealAvx2 (const RealFft& fft, cons
 
 __attribute__ ((target ("avx2"))) void multiplyAndInverseAvx2 (const RealFft& fft, const double* xr,
                                                                const double* xi, const double* kr,
-                                                               const double* ki, double* yr,
-                                                               double* yi) noexcept
+                                                               const double* ki, double* yr, double* yi,
+                                                               double* packedRe, double* packedIm) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
 }
 #endif
 
@@ -353,15 +352,16 @@ void forwardReal (const RealFft& fft, const double* input, int available, double
 }
 
 /** M/2 times the inverse of x times the kernel spectrum k: even outputs in the
-    imaginary array, odd in the real one. Overwrites x. */
-void multiplyAndInverse (const RealFft& fft, double* xr, double* xi, const double* kr, const double* ki,
-                         double* yr, double* yi) noexcept
+    imaginary array, odd in the real one. y and packed (M/2 + 1 doubles each
+    part) are scratch; x is left as it was. */
+void multiplyAndInverse (const RealFft& fft, const double* xr, const double* xi, const double* kr,
+                         const double* ki, double* yr, double* yi, double* packedRe, double* packedIm) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (ippstandin::useAvx2())
-        return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi);
+        return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
 #endif
-    multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi);
+    multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
 }
 
 struct ValidConvolution
@@ -603,20 +603,7 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
 
             for (int k = 0; k < count; ++k)
             {
-                // The multiply overwrites the input's spectrum, so every kernel
-                // after the first works on a copy.
-                double* sr = xr;
-                double* si = xi;
-
-                if (count > 1)
-                {
-                    std::memcpy (zr, xr, sizeof (double) * std::size_t (half + 1));
-                    std::memcpy (zi, xi, sizeof (double) * std::size_t (half + 1));
-                    sr = zr;
-                    si = zi;
-                }
-
-                multiplyAndInverse (fft, sr, si, spectra[k], spectra[k] + half + 1, yr, yi);
+                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi, zr, zi);
 
                 // Output t of the segment is circular sample kernelLen - 1 + t:
                 // even samples came out in the imaginary array, odd in the real.

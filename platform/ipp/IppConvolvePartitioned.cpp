@@ -406,7 +406,9 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
     const int numPartitions = partitionsFor (partLen, kernelLen);
     const double scale = 1.0 / (8.0 * double (half));
 
-    for (int p = 0; p < numPartitions; p += 4)
+    int p = 0;
+
+    for (; p + 2 < numPartitions; p += 4)
     {
         const int lanes = std::min (4, numPartitions - p);
         int offsets[4] = {};
@@ -419,6 +421,22 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
         }
 
         forwardBatchImpl (fft, kernel, kernelLen, offsets, lanes, partLen, scale, out, batch);
+    }
+
+    // One or two partitions left (the whole kernel, at the longest partitions):
+    // a batch would run four lanes for them, single transforms cost less.
+    for (; p < numPartitions; ++p)
+    {
+        double* outRe = spectra + std::size_t (p) * 2 * std::size_t (half);
+        double* outIm = outRe + half;
+        forwardPackedImpl (fft, kernel, kernelLen, p * partLen, partLen, outRe, outIm);
+
+        for (int k = 0; k < half; k += 4)
+        {
+            const Double4 scale4 = {scale, scale, scale, scale};
+            store4 (outRe + k, load4 (outRe + k) * scale4);
+            store4 (outIm + k, load4 (outIm + k) * scale4);
+        }
     }
 }
 
