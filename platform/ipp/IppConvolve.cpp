@@ -353,7 +353,8 @@ void forwardReal (const RealFft& fft, const double* input, int available, double
 
 /** M/2 times the inverse of x times the kernel spectrum k: even outputs in the
     imaginary array, odd in the real one. y and packed (M/2 + 1 doubles each
-    part) are scratch; x is left as it was. */
+    part) are scratch; packed may be x itself, which is otherwise left as it
+    was. */
 void multiplyAndInverse (const RealFft& fft, const double* xr, const double* xi, const double* kr,
                          const double* ki, double* yr, double* yi, double* packedRe, double* packedIm) noexcept
 {
@@ -603,7 +604,11 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
 
             for (int k = 0; k < count; ++k)
             {
-                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi, zr, zi);
+                // The last kernel packs over the input's spectrum, which no
+                // later kernel reads: that keeps the working set small.
+                const bool last = k + 1 == count;
+                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi, last ? xr : zr,
+                                    last ? xi : zi);
 
                 // Output t of the segment is circular sample kernelLen - 1 + t:
                 // even samples came out in the imaginary array, odd in the real.
