@@ -170,7 +170,7 @@ struct Layout
     std::size_t planOffsets[maxFftSizes];     // FftPlan objects
     std::size_t tableOffsets[maxFftSizes];    // their tables
     std::size_t rotationOffsets[maxFftSizes]; // cos, sin of 2 pi k / M for k = 0 .. M/2
-    std::size_t workOffset;                   // re, im: M/2 each; six spectra of M/2 + 1 each
+    std::size_t workOffset;                   // re, im: M/2 each; four spectra of M/2 + 1 each
     std::size_t totalBytes;
     std::uint64_t clock;
     CacheEntry entries[numCacheEntries];
@@ -217,7 +217,7 @@ bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
     {
         const int half = largest / 2;
         layout.workOffset = offset;
-        offset += roundUp (sizeof (double) * (2 * std::size_t (half) + 6 * std::size_t (half + 1)));
+        offset += roundUp (sizeof (double) * (2 * std::size_t (half) + 4 * std::size_t (half + 1)));
 
         for (auto& entry : layout.entries)
         {
@@ -273,8 +273,8 @@ BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* inp
 // Multiplies the real spectrum x by the kernel's and packs the product for the
 // inverse, then runs it.
 BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const double* xr, const double* xi,
-                                                  const double* kr, const double* ki, double* yr, double* yi,
-                                                  double* packedRe, double* packedIm) noexcept
+                                                  const double* kr, const double* ki, double* yr,
+                                                  double* yi) noexcept
 {
     const int half = fft.half;
     const auto* reversal = fft.plan->getBitReversal();
@@ -296,18 +296,11 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
         yi[b] = xr[b] * ki[b] + xi[b] * kr[b];
     }
 
-    // Natural order first, then to the bit-reversed positions. The input's
-    // spectrum stays as it was, for the next kernel.
-    forEachMirroredBin (
-        0, half, yr, yi, c, s, packedRe, packedIm,
+    // Straight to the bit-reversed positions; the input's spectrum stays as it
+    // was, for the next kernel.
+    forEachMirroredBinReversed (
+        0, half, yr, yi, c, s, reversal, fft.re, fft.im,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
-
-    for (int j = 0; j < half; ++j)
-    {
-        const auto position = reversal[j];
-        fft.re[position] = packedRe[j];
-        fft.im[position] = packedIm[j];
-    }
 
     fft.plan->forward (fft.re, fft.im);
 }
@@ -319,10 +312,9 @@ void forwardRealBaseline (const RealFft& fft, const double* input, int available
 }
 
 void multiplyAndInverseBaseline (const RealFft& fft, const double* xr, const double* xi, const double* kr,
-                                 const double* ki, double* yr, double* yi, double* packedRe,
-                                 double* packedIm) noexcept
+                                 const double* ki, double* yr, double* yi) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -334,10 +326,10 @@ __attribute__ ((target ("avx2"))) void forwardRealAvx2 (const RealFft& fft, cons
 
 __attribute__ ((target ("avx2"))) void multiplyAndInverseAvx2 (const RealFft& fft, const double* xr,
                                                                const double* xi, const double* kr,
-                                                               const double* ki, double* yr, double* yi,
-                                                               double* packedRe, double* packedIm) noexcept
+                                                               const double* ki, double* yr,
+                                                               double* yi) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
+    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
 }
 #endif
 
@@ -352,17 +344,16 @@ void forwardReal (const RealFft& fft, const double* input, int available, double
 }
 
 /** M/2 times the inverse of x times the kernel spectrum k: even outputs in the
-    imaginary array, odd in the real one. y and packed (M/2 + 1 doubles each
-    part) are scratch; packed may be x itself, which is otherwise left as it
-    was. */
+    imaginary array, odd in the real one. y (M/2 + 1 doubles each part) is
+    scratch; x is left as it was. */
 void multiplyAndInverse (const RealFft& fft, const double* xr, const double* xi, const double* kr,
-                         const double* ki, double* yr, double* yi, double* packedRe, double* packedIm) noexcept
+                         const double* ki, double* yr, double* yi) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (ippstandin::useAvx2())
-        return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
+        return multiplyAndInverseAvx2 (fft, xr, xi, kr, ki, yr, yi);
 #endif
-    multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi, packedRe, packedIm);
+    multiplyAndInverseBaseline (fft, xr, xi, kr, ki, yr, yi);
 }
 
 struct ValidConvolution
@@ -587,8 +578,6 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
     double* xi = conv.spectrumWork (1);
     double* yr = conv.spectrumWork (2);
     double* yi = conv.spectrumWork (3);
-    double* zr = conv.spectrumWork (4);
-    double* zi = conv.spectrumWork (5);
 
     for (int first = 0; first < numKernels; first += maxKernelsAtOnce)
     {
@@ -604,11 +593,7 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
 
             for (int k = 0; k < count; ++k)
             {
-                // The last kernel packs over the input's spectrum, which no
-                // later kernel reads: that keeps the working set small.
-                const bool last = k + 1 == count;
-                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi, last ? xr : zr,
-                                    last ? xi : zi);
+                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi);
 
                 // Output t of the segment is circular sample kernelLen - 1 + t:
                 // even samples came out in the imaginary array, odd in the real.

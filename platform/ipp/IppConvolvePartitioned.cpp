@@ -548,7 +548,7 @@ BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int
 }
 
 /** The last partLen points of the inverse of an accumulated packed spectrum
-    into out. Overwrites the accumulator. */
+    into out. */
 BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
                                        double* out) noexcept
 {
@@ -562,21 +562,16 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     const double dc = accRe[0];
     const double nyquist = accIm[0];
 
-    // The join reads slot half - k while writing slot k, so it goes to the
-    // transform's arrays in natural order and is reordered in the accumulator.
+    // The join goes straight to the bit-reversed positions in the transform's
+    // arrays (slot 0 stays at 0).
     joinBins (dc, 0.0, nyquist, 0.0, c[0], s[0], fft.re[0], fft.im[0]);
-    forEachMirroredBin (
-        1, half, accRe, accIm, c, s, fft.re, fft.im,
+    forEachMirroredBinReversed (
+        1, half, accRe, accIm, c, s, reversal, fft.re, fft.im,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
 
-    for (int j = 0; j < half; ++j)
-    {
-        const auto position = reversal[j];
-        accRe[position] = fft.re[j];
-        accIm[position] = fft.im[j];
-    }
-
-    fft.plan->forward (accRe, accIm);
+    fft.plan->forward (fft.re, fft.im);
+    const double* resultRe = fft.re;
+    const double* resultIm = fft.im;
 
     // Circular sample t came out in im[t / 2] when even, re[t / 2] when odd;
     // the block's outputs are samples M - partLen .. M - 1.
@@ -584,16 +579,16 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     int t = 0;
 
     if ((sample & 1) != 0)
-        out[t++] = accRe[sample++ >> 1];
+        out[t++] = resultRe[sample++ >> 1];
 
     for (; t + 1 < partLen; t += 2, sample += 2)
     {
-        out[t] = accIm[sample >> 1];
-        out[t + 1] = accRe[sample >> 1];
+        out[t] = resultIm[sample >> 1];
+        out[t + 1] = resultRe[sample >> 1];
     }
 
     if (t < partLen)
-        out[t] = accIm[sample >> 1];
+        out[t] = resultIm[sample >> 1];
 }
 
 /** Up to two kernels' outputs for the block whose spectrum is the newest in
