@@ -604,11 +604,10 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
                 if ((sample & 1) != 0 && t < outputs)
                     out[t++] = fft.re[sample++ >> 1];
 
-                for (; t + 1 < outputs; t += 2, sample += 2)
-                {
-                    out[t] = fft.im[sample >> 1];
-                    out[t + 1] = fft.re[sample >> 1];
-                }
+                const int pairs = (outputs - t) / 2;
+                interleaveSamples (fft.im + (sample >> 1), fft.re + (sample >> 1), pairs, out + t);
+                t += 2 * pairs;
+                sample += 2 * pairs;
 
                 if (t < outputs)
                     out[t] = fft.im[sample >> 1];

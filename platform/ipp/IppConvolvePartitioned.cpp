@@ -581,11 +581,10 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     if ((sample & 1) != 0)
         out[t++] = resultRe[sample++ >> 1];
 
-    for (; t + 1 < partLen; t += 2, sample += 2)
-    {
-        out[t] = resultIm[sample >> 1];
-        out[t + 1] = resultRe[sample >> 1];
-    }
+    const int pairs = (partLen - t) / 2;
+    interleaveSamples (resultIm + (sample >> 1), resultRe + (sample >> 1), pairs, out + t);
+    t += 2 * pairs;
+    sample += 2 * pairs;
 
     if (t < partLen)
         out[t] = resultIm[sample >> 1];

@@ -119,6 +119,33 @@ BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double*
         pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[k], outIm[k]);
 }
 
+// Two doubles at any address: the interleave below is then one SSE2 unpack per
+// register on every instruction set (a four-wide shuffle without AVX is not).
+typedef double Double2 __attribute__ ((vector_size (16), aligned (8)));
+typedef long long Index2 __attribute__ ((vector_size (16)));
+
+// out[2i] = even[i], out[2i + 1] = odd[i] for i < count: the samples of a
+// real inverse back in time order, two pairs at a time.
+BREVOLTA_CONV_INLINE void interleaveSamples (const double* even, const double* odd, int count,
+                                             double* out) noexcept
+{
+    int i = 0;
+
+    for (; i + 2 <= count; i += 2)
+    {
+        const Double2 e = *reinterpret_cast<const Double2*> (even + i);
+        const Double2 o = *reinterpret_cast<const Double2*> (odd + i);
+        *reinterpret_cast<Double2*> (out + 2 * i) = __builtin_shuffle (e, o, Index2{0, 2});
+        *reinterpret_cast<Double2*> (out + 2 * i + 2) = __builtin_shuffle (e, o, Index2{1, 3});
+    }
+
+    for (; i < count; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
 // forEachMirroredBin with the results stored straight to the bit-reversed
 // positions that the complex transform reads, which saves a pass over the
 // spectrum. outRe and outIm must not be re or im.
