@@ -425,6 +425,8 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
 
     // One or two partitions left (the whole kernel, at the longest partitions):
     // a batch would run four lanes for them, single transforms cost less.
+    const Double4 scale4 = {scale, scale, scale, scale};
+
     for (; p < numPartitions; ++p)
     {
         double* outRe = spectra + std::size_t (p) * 2 * std::size_t (half);
@@ -433,7 +435,6 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
 
         for (int k = 0; k < half; k += 4)
         {
-            const Double4 scale4 = {scale, scale, scale, scale};
             store4 (outRe + k, load4 (outRe + k) * scale4);
             store4 (outIm + k, load4 (outIm + k) * scale4);
         }
