@@ -254,14 +254,19 @@ void EqManager::processPiece (double* block, int pieceStart, int pieceLength, in
     double* outputs[] = {filteredA.data(), filteredB.data()};
     convolution->processAll (piece, pieceLength, channel, kernels, 2, outputs);
 
-    const double last = double (blockLength - 1);
+    // u = i / (n - 1) as a product with the reciprocal: a division per sample
+    // would cost more than the rest of the crossfade, and u differs from the
+    // quotient by a rounding at most.
+    const double step = 1.0 / double (blockLength - 1);
     const double gA = gains.start;
     const double gB = gains.end;
+    const double* a = filteredA.data();
+    const double* b = filteredB.data();
 
     for (int i = 0; i < pieceLength; ++i)
     {
-        const double u = double (pieceStart + i) / last;
-        piece[i] = ((1.0 - u) * filteredA[std::size_t (i)]) * gA + (u * filteredB[std::size_t (i)]) * gB;
+        const double u = double (pieceStart + i) * step;
+        piece[i] = ((1.0 - u) * gA) * a[i] + (u * gB) * b[i];
     }
 }
 

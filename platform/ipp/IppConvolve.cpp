@@ -170,7 +170,7 @@ struct Layout
     std::size_t planOffsets[maxFftSizes];     // FftPlan objects
     std::size_t tableOffsets[maxFftSizes];    // their tables
     std::size_t rotationOffsets[maxFftSizes]; // cos, sin of 2 pi k / M for k = 0 .. M/2
-    std::size_t workOffset;                   // re, im: M/2 each; six spectra of M/2 + 1 each
+    std::size_t workOffset;                   // re, im: M/2 each; four spectra of M/2 + 1 each
     std::size_t totalBytes;
     std::uint64_t clock;
     CacheEntry entries[numCacheEntries];
@@ -217,7 +217,7 @@ bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
     {
         const int half = largest / 2;
         layout.workOffset = offset;
-        offset += roundUp (sizeof (double) * (2 * std::size_t (half) + 6 * std::size_t (half + 1)));
+        offset += roundUp (sizeof (double) * (2 * std::size_t (half) + 4 * std::size_t (half + 1)));
 
         for (auto& entry : layout.entries)
         {
@@ -296,20 +296,11 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
         yi[b] = xr[b] * ki[b] + xi[b] * kr[b];
     }
 
-    // Natural order first (in the spare room of xr and xi, no longer needed),
-    // then to the bit-reversed positions.
-    double* packedRe = const_cast<double*> (xr);
-    double* packedIm = const_cast<double*> (xi);
-    forEachMirroredBin (
-        0, half, yr, yi, c, s, packedRe, packedIm,
+    // Straight to the bit-reversed positions; the input's spectrum stays as it
+    // was, for the next kernel.
+    forEachMirroredBinReversed (
+        0, half, yr, yi, c, s, reversal, fft.re, fft.im,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
-
-    for (int j = 0; j < half; ++j)
-    {
-        const auto position = reversal[j];
-        fft.re[position] = packedRe[j];
-        fft.im[position] = packedIm[j];
-    }
 
     fft.plan->forward (fft.re, fft.im);
 }
@@ -353,9 +344,10 @@ void forwardReal (const RealFft& fft, const double* input, int available, double
 }
 
 /** M/2 times the inverse of x times the kernel spectrum k: even outputs in the
-    imaginary array, odd in the real one. Overwrites x. */
-void multiplyAndInverse (const RealFft& fft, double* xr, double* xi, const double* kr, const double* ki,
-                         double* yr, double* yi) noexcept
+    imaginary array, odd in the real one. y (M/2 + 1 doubles each part) is
+    scratch; x is left as it was. */
+void multiplyAndInverse (const RealFft& fft, const double* xr, const double* xi, const double* kr,
+                         const double* ki, double* yr, double* yi) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (ippstandin::useAvx2())
@@ -586,8 +578,6 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
     double* xi = conv.spectrumWork (1);
     double* yr = conv.spectrumWork (2);
     double* yi = conv.spectrumWork (3);
-    double* zr = conv.spectrumWork (4);
-    double* zi = conv.spectrumWork (5);
 
     for (int first = 0; first < numKernels; first += maxKernelsAtOnce)
     {
@@ -603,20 +593,7 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
 
             for (int k = 0; k < count; ++k)
             {
-                // The multiply overwrites the input's spectrum, so every kernel
-                // after the first works on a copy.
-                double* sr = xr;
-                double* si = xi;
-
-                if (count > 1)
-                {
-                    std::memcpy (zr, xr, sizeof (double) * std::size_t (half + 1));
-                    std::memcpy (zi, xi, sizeof (double) * std::size_t (half + 1));
-                    sr = zr;
-                    si = zi;
-                }
-
-                multiplyAndInverse (fft, sr, si, spectra[k], spectra[k] + half + 1, yr, yi);
+                multiplyAndInverse (fft, xr, xi, spectra[k], spectra[k] + half + 1, yr, yi);
 
                 // Output t of the segment is circular sample kernelLen - 1 + t:
                 // even samples came out in the imaginary array, odd in the real.
@@ -627,11 +604,10 @@ IppStatus brevoltaConvolveValid_64f (const Ipp64f* pSrc, int srcLen, const Ipp64
                 if ((sample & 1) != 0 && t < outputs)
                     out[t++] = fft.re[sample++ >> 1];
 
-                for (; t + 1 < outputs; t += 2, sample += 2)
-                {
-                    out[t] = fft.im[sample >> 1];
-                    out[t + 1] = fft.re[sample >> 1];
-                }
+                const int pairs = (outputs - t) / 2;
+                interleaveSamples (fft.im + (sample >> 1), fft.re + (sample >> 1), pairs, out + t);
+                t += 2 * pairs;
+                sample += 2 * pairs;
 
                 if (t < outputs)
                     out[t] = fft.im[sample >> 1];

@@ -406,7 +406,9 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
     const int numPartitions = partitionsFor (partLen, kernelLen);
     const double scale = 1.0 / (8.0 * double (half));
 
-    for (int p = 0; p < numPartitions; p += 4)
+    int p = 0;
+
+    for (; p + 2 < numPartitions; p += 4)
     {
         const int lanes = std::min (4, numPartitions - p);
         int offsets[4] = {};
@@ -419,6 +421,23 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
         }
 
         forwardBatchImpl (fft, kernel, kernelLen, offsets, lanes, partLen, scale, out, batch);
+    }
+
+    // One or two partitions left (the whole kernel, at the longest partitions):
+    // a batch would run four lanes for them, single transforms cost less.
+    const Double4 scale4 = {scale, scale, scale, scale};
+
+    for (; p < numPartitions; ++p)
+    {
+        double* outRe = spectra + std::size_t (p) * 2 * std::size_t (half);
+        double* outIm = outRe + half;
+        forwardPackedImpl (fft, kernel, kernelLen, p * partLen, partLen, outRe, outIm);
+
+        for (int k = 0; k < half; k += 4)
+        {
+            store4 (outRe + k, load4 (outRe + k) * scale4);
+            store4 (outIm + k, load4 (outIm + k) * scale4);
+        }
     }
 }
 
@@ -530,7 +549,7 @@ BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int
 }
 
 /** The last partLen points of the inverse of an accumulated packed spectrum
-    into out. Overwrites the accumulator. */
+    into out. */
 BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
                                        double* out) noexcept
 {
@@ -544,21 +563,16 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     const double dc = accRe[0];
     const double nyquist = accIm[0];
 
-    // The join reads slot half - k while writing slot k, so it goes to the
-    // transform's arrays in natural order and is reordered in the accumulator.
+    // The join goes straight to the bit-reversed positions in the transform's
+    // arrays (slot 0 stays at 0).
     joinBins (dc, 0.0, nyquist, 0.0, c[0], s[0], fft.re[0], fft.im[0]);
-    forEachMirroredBin (
-        1, half, accRe, accIm, c, s, fft.re, fft.im,
+    forEachMirroredBinReversed (
+        1, half, accRe, accIm, c, s, reversal, fft.re, fft.im,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
 
-    for (int j = 0; j < half; ++j)
-    {
-        const auto position = reversal[j];
-        accRe[position] = fft.re[j];
-        accIm[position] = fft.im[j];
-    }
-
-    fft.plan->forward (accRe, accIm);
+    fft.plan->forward (fft.re, fft.im);
+    const double* resultRe = fft.re;
+    const double* resultIm = fft.im;
 
     // Circular sample t came out in im[t / 2] when even, re[t / 2] when odd;
     // the block's outputs are samples M - partLen .. M - 1.
@@ -566,16 +580,15 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     int t = 0;
 
     if ((sample & 1) != 0)
-        out[t++] = accRe[sample++ >> 1];
+        out[t++] = resultRe[sample++ >> 1];
 
-    for (; t + 1 < partLen; t += 2, sample += 2)
-    {
-        out[t] = accIm[sample >> 1];
-        out[t + 1] = accRe[sample >> 1];
-    }
+    const int pairs = (partLen - t) / 2;
+    interleaveSamples (resultIm + (sample >> 1), resultRe + (sample >> 1), pairs, out + t);
+    t += 2 * pairs;
+    sample += 2 * pairs;
 
     if (t < partLen)
-        out[t] = accIm[sample >> 1];
+        out[t] = resultIm[sample >> 1];
 }
 
 /** Up to two kernels' outputs for the block whose spectrum is the newest in

@@ -119,6 +119,65 @@ BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double*
         pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[k], outIm[k]);
 }
 
+// Two doubles at any address: the interleave below is then one SSE2 unpack per
+// register on every instruction set (a four-wide shuffle without AVX is not).
+typedef double Double2 __attribute__ ((vector_size (16), aligned (8)));
+typedef long long Index2 __attribute__ ((vector_size (16)));
+
+// out[2i] = even[i], out[2i + 1] = odd[i] for i < count: the samples of a
+// real inverse back in time order, two pairs at a time.
+BREVOLTA_CONV_INLINE void interleaveSamples (const double* even, const double* odd, int count,
+                                             double* out) noexcept
+{
+    int i = 0;
+
+    for (; i + 2 <= count; i += 2)
+    {
+        const Double2 e = *reinterpret_cast<const Double2*> (even + i);
+        const Double2 o = *reinterpret_cast<const Double2*> (odd + i);
+        *reinterpret_cast<Double2*> (out + 2 * i) = __builtin_shuffle (e, o, Index2{0, 2});
+        *reinterpret_cast<Double2*> (out + 2 * i + 2) = __builtin_shuffle (e, o, Index2{1, 3});
+    }
+
+    for (; i < count; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+}
+
+// forEachMirroredBin with the results stored straight to the bit-reversed
+// positions that the complex transform reads, which saves a pass over the
+// spectrum. outRe and outIm must not be re or im.
+template <typename PairStep>
+BREVOLTA_CONV_INLINE void forEachMirroredBinReversed (int first, int half, const double* re, const double* im,
+                                                      const double* c, const double* s,
+                                                      const std::uint32_t* reversal, double* outRe,
+                                                      double* outIm, PairStep pairStep) noexcept
+{
+    int k = first;
+
+    for (; k + 4 <= half; k += 4)
+    {
+        Double4 resultRe, resultIm;
+        pairStep (load4 (re + k), load4 (im + k), reversed4 (re + half - k - 3),
+                  reversed4 (im + half - k - 3), load4 (c + k), load4 (s + k), resultRe, resultIm);
+
+        for (int q = 0; q < 4; ++q)
+        {
+            const auto position = reversal[k + q];
+            outRe[position] = resultRe[q];
+            outIm[position] = resultIm[q];
+        }
+    }
+
+    for (; k < half; ++k)
+    {
+        const auto position = reversal[k];
+        pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[position], outIm[position]);
+    }
+}
+
 /** cos (2 pi k / M) at [k] and sin at [M/2 + 1 + k] for k = 0 .. M/2. */
 void fillRotation (double* rotation, int fftSize) noexcept;
 } // namespace ippstandin
