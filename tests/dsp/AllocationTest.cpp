@@ -11,18 +11,10 @@
 
 namespace
 {
-class AtRestDelegate : public EqManagerDelegate
-{
-public:
-    double getDistance() const override { return 10.0; }
-    double getTemperature() const override { return 14.0; }
-    double getHumidity() const override { return 74.0; }
-    double getAmount() const override { return 1.0; }
-};
 
 TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
 {
-    AtRestDelegate delegate;
+    dsptest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (44100);
     engine.prepare (1024, 2);
@@ -54,7 +46,7 @@ TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
 {
     // Every length from 0 to 600 and a few longer than prepared, so that every
     // path, partition length and delay-line rebuild runs, while values glide.
-    AtRestDelegate delegate;
+    dsptest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (48000);
     engine.prepare (512, 2);
@@ -85,7 +77,7 @@ TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
 
 TEST (EngineAllocation, KernelDesignsAllocateNothing)
 {
-    AtRestDelegate delegate;
+    dsptest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (48000);
     std::vector<double> kernel (512);

@@ -4,6 +4,7 @@
 // for their parameterised cases.
 
 #include "AirAbsorption.h"
+#include "EqManagerDelegate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +18,22 @@
 namespace dsptest
 {
 constexpr double pi = 3.14159265358979323846;
+
+/** The air the processor gives the engine, at a distance of the test's choice
+    (by default the plug-in's default distance). */
+class FixedAir : public EqManagerDelegate
+{
+public:
+    explicit FixedAir (double distance = 27.4320000001) : distanceMetres (distance) {}
+
+    double getDistance() const override { return distanceMetres; }
+    double getTemperature() const override { return 14.0; }
+    double getHumidity() const override { return 74.0; }
+    double getAmount() const override { return 1.0; }
+
+private:
+    double distanceMetres;
+};
 
 inline std::vector<double> randomSignal (std::size_t length, std::uint32_t seed, double amplitude = 1.0)
 {

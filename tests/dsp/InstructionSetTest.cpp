@@ -150,14 +150,6 @@ TEST_F (BothInstructionSets, TheTransformGivesIdenticalSpectraAtEverySize)
 
 TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
 {
-    class Air : public EqManagerDelegate
-    {
-    public:
-        double getDistance() const override { return 27.4320000001; }
-        double getTemperature() const override { return 14.0; }
-        double getHumidity() const override { return 74.0; }
-        double getAmount() const override { return 1.0; }
-    };
 
     // Block lengths that take the direct form and each transform size; 5000 is
     // longer than prepared and goes in pieces.
@@ -166,7 +158,7 @@ TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
     expectIdentical (
         [&]
         {
-            Air air;
+            dsptest::FixedAir air;
             EqManager engine (&air);
             engine.setSampleRate (48000);
             engine.prepare (4096, 2);
@@ -247,19 +239,11 @@ TEST_F (BothInstructionSets, TheRealTransformGivesIdenticalSpectraAtEverySize)
 
 TEST_F (BothInstructionSets, KernelDesignsAreIdentical)
 {
-    class Air : public EqManagerDelegate
-    {
-    public:
-        double getDistance() const override { return 27.4320000001; }
-        double getTemperature() const override { return 14.0; }
-        double getHumidity() const override { return 74.0; }
-        double getAmount() const override { return 1.0; }
-    };
 
     expectIdentical (
         [&]
         {
-            Air air;
+            dsptest::FixedAir air;
             EqManager engine (&air);
             engine.setSampleRate (48000);
             std::vector<double> all, kernel (512);

@@ -15,14 +15,7 @@
 
 namespace
 {
-class FixedAir : public EqManagerDelegate
-{
-public:
-    double getDistance() const override { return 27.4320000001; }
-    double getTemperature() const override { return 14.0; }
-    double getHumidity() const override { return 74.0; }
-    double getAmount() const override { return 1.0; }
-};
+using dsptest::FixedAir;
 
 TEST (BlackmanWindow, IsScaledToMeanOneAndPeaksAtTheTwoMiddleTaps)
 {
