@@ -18,6 +18,7 @@
 #include "BufferAlignment.h"
 #include "FftPlan.h"
 #include "InstructionSet.h"
+#include "Radix4Butterfly.h"
 #include "RealFftSteps.h"
 
 #include <algorithm>
@@ -322,34 +323,19 @@ BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* da
                 double* p0 = point (zr, first);
                 double* q0 = point (zi, first);
                 const auto quarter = 4 * std::size_t (h);
-                const Double4 r0 = load4 (p0), i0 = load4 (q0);
-                const Double4 r1 = load4 (p0 + quarter), i1 = load4 (q0 + quarter);
-                const Double4 r2 = load4 (p0 + 2 * quarter), i2 = load4 (q0 + 2 * quarter);
-                const Double4 r3 = load4 (p0 + 3 * quarter), i3 = load4 (q0 + 3 * quarter);
-
-                const Double4 b1r = w2r * r1 - w2i * i1;
-                const Double4 b1i = w2r * i1 + w2i * r1;
-                const Double4 b3r = w2r * r3 - w2i * i3;
-                const Double4 b3i = w2r * i3 + w2i * r3;
-
-                const Double4 a0r = r0 + b1r, a0i = i0 + b1i;
-                const Double4 a1r = r0 - b1r, a1i = i0 - b1i;
-                const Double4 a2r = r2 + b3r, a2i = i2 + b3i;
-                const Double4 a3r = r2 - b3r, a3i = i2 - b3i;
-
-                const Double4 c2r = w1r * a2r - w1i * a2i;
-                const Double4 c2i = w1r * a2i + w1i * a2r;
-                const Double4 c3r = w1r * a3r - w1i * a3i;
-                const Double4 c3i = w1r * a3i + w1i * a3r;
-
-                store4 (p0, a0r + c2r);
-                store4 (q0, a0i + c2i);
-                store4 (p0 + 2 * quarter, a0r - c2r);
-                store4 (q0 + 2 * quarter, a0i - c2i);
-                store4 (p0 + quarter, a1r + c3i);
-                store4 (q0 + quarter, a1i - c3r);
-                store4 (p0 + 3 * quarter, a1r - c3i);
-                store4 (q0 + 3 * quarter, a1i + c3r);
+                Double4 r0 = load4 (p0), i0 = load4 (q0);
+                Double4 r1 = load4 (p0 + quarter), i1 = load4 (q0 + quarter);
+                Double4 r2 = load4 (p0 + 2 * quarter), i2 = load4 (q0 + 2 * quarter);
+                Double4 r3 = load4 (p0 + 3 * quarter), i3 = load4 (q0 + 3 * quarter);
+                ippstandin::radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, w1r, w1i, w2r, w2i);
+                store4 (p0, r0);
+                store4 (q0, i0);
+                store4 (p0 + quarter, r1);
+                store4 (q0 + quarter, i1);
+                store4 (p0 + 2 * quarter, r2);
+                store4 (q0 + 2 * quarter, i2);
+                store4 (p0 + 3 * quarter, r3);
+                store4 (q0 + 3 * quarter, i3);
             }
         }
     }
