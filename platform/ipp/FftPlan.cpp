@@ -134,13 +134,49 @@ BREVOLTA_FFT_STAGES_ATTR void radix2Stage (double* __restrict re, double* __rest
     }
 }
 
+typedef long long Index4 __attribute__ ((vector_size (32)));
+
+// The first pass with each group of four points in one register: the same
+// additions and subtractions as firstRadix4 (a subtraction as the addition of
+// the negated value, which is exact), for instruction sets with cheap
+// four-wide shuffles.
+BREVOLTA_FFT_STAGES_ATTR void firstRadix4InRegisters (double* re, double* im, int n) noexcept
+{
+    const Double4 alternate = {1.0, -1.0, 1.0, -1.0};
+    const Double4 upperNegated = {1.0, 1.0, -1.0, -1.0};
+    const Double4 middleNegated = {1.0, -1.0, -1.0, 1.0};
+
+    for (int s = 0; s < n; s += 4)
+    {
+        const Double4 xr = load4 (re + s), xi = load4 (im + s);
+
+        // (a0, a1, a2, a3) = (x0 + x1, x0 - x1, x2 + x3, x2 - x3)
+        const Double4 ar = __builtin_shuffle (xr, Index4{0, 0, 2, 2}) +
+                           alternate * __builtin_shuffle (xr, Index4{1, 1, 3, 3});
+        const Double4 ai = __builtin_shuffle (xi, Index4{0, 0, 2, 2}) +
+                           alternate * __builtin_shuffle (xi, Index4{1, 1, 3, 3});
+
+        // re: a0r + a2r, a1r + a3i, a0r - a2r, a1r - a3i
+        // im: a0i + a2i, a1i - a3r, a0i - a2i, a1i + a3r
+        store4 (re + s, __builtin_shuffle (ar, Index4{0, 1, 0, 1}) +
+                            upperNegated * __builtin_shuffle (ar, ai, Index4{2, 7, 2, 7}));
+        store4 (im + s, __builtin_shuffle (ai, Index4{0, 1, 0, 1}) +
+                            middleNegated * __builtin_shuffle (ai, ar, Index4{2, 7, 2, 7}));
+    }
+}
+
+template <bool wideShuffles>
 BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const double* w) noexcept
 {
     int h = 1;
 
     if (n >= 4)
     {
-        firstRadix4 (re, im, n);
+        if constexpr (wideShuffles)
+            firstRadix4InRegisters (re, im, n);
+        else
+            firstRadix4 (re, im, n);
+
         h = 4;
     }
 
@@ -157,13 +193,13 @@ BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const do
 
 void runStagesBaseline (double* re, double* im, int n, const double* w) noexcept
 {
-    runStages (re, im, n, w);
+    runStages<false> (re, im, n, w);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w) noexcept
 {
-    runStages (re, im, n, w);
+    runStages<true> (re, im, n, w);
 }
 #endif
 } // namespace
