@@ -166,13 +166,16 @@ BREVOLTA_FFT_STAGES_ATTR void firstRadix4InRegisters (double* re, double* im, in
 }
 
 template <bool wideShuffles>
-BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const double* w) noexcept
+BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const double* w,
+                                         bool firstPassDone) noexcept
 {
     int h = 1;
 
     if (n >= 4)
     {
-        if constexpr (wideShuffles)
+        if (firstPassDone)
+            ;
+        else if constexpr (wideShuffles)
             firstRadix4InRegisters (re, im, n);
         else
             firstRadix4 (re, im, n);
@@ -191,15 +194,16 @@ BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const do
         radix2Stage (re, im, n, h, w);
 }
 
-void runStagesBaseline (double* re, double* im, int n, const double* w) noexcept
+void runStagesBaseline (double* re, double* im, int n, const double* w, bool firstPassDone) noexcept
 {
-    runStages<false> (re, im, n, w);
+    runStages<false> (re, im, n, w, firstPassDone);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w) noexcept
+__attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w,
+                                                      bool firstPassDone) noexcept
 {
-    runStages<true> (re, im, n, w);
+    runStages<true> (re, im, n, w, firstPassDone);
 }
 #endif
 } // namespace
@@ -268,18 +272,28 @@ void FftPlan::init (int numPoints, void* memory) noexcept
 
 void FftPlan::forward (double* re, double* im) const noexcept
 {
+    run (re, im, false);
+}
+
+void FftPlan::forwardAfterFirstPass (double* re, double* im) const noexcept
+{
+    run (re, im, true);
+}
+
+void FftPlan::run (double* re, double* im, bool firstPassDone) const noexcept
+{
     if (size < 2)
         return;
 
 #if defined(__x86_64__) && defined(__GNUC__)
     if (useAvx2())
     {
-        runStagesAvx2 (re, im, size, twiddles);
+        runStagesAvx2 (re, im, size, twiddles, firstPassDone);
         return;
     }
 #endif
 
-    runStagesBaseline (re, im, size, twiddles);
+    runStagesBaseline (re, im, size, twiddles, firstPassDone);
 }
 
 } // namespace ippstandin

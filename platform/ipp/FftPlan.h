@@ -38,7 +38,15 @@ public:
         was stored at bit-reversed positions. */
     void forward (double* re, double* im) const noexcept;
 
+    /** forward() for data on which the caller already ran the first radix-4
+        pass (the butterflies of each four neighbouring positions, as
+        forward() would run them), for example while scattering its input.
+        Sizes below 4 have no such pass: there it is forward(). */
+    void forwardAfterFirstPass (double* re, double* im) const noexcept;
+
 private:
+    void run (double* re, double* im, bool firstPassDone) const noexcept;
+
     int size = 0;
     int order = 0;
     const std::uint32_t* bitReversal = nullptr;

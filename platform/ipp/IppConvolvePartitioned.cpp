@@ -218,19 +218,6 @@ BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* d
         [](auto&&... bins) __attribute__ ((always_inline)) { splitBins (bins...); });
 }
 
-/** rows[l][b] = columns[b][l]. */
-BREVOLTA_CONV_INLINE void transpose4 (const Double4* columns, Double4* rows) noexcept
-{
-    const Double4 t0 = __builtin_shuffle (columns[0], columns[1], Index4{0, 4, 2, 6});
-    const Double4 t1 = __builtin_shuffle (columns[0], columns[1], Index4{1, 5, 3, 7});
-    const Double4 t2 = __builtin_shuffle (columns[2], columns[3], Index4{0, 4, 2, 6});
-    const Double4 t3 = __builtin_shuffle (columns[2], columns[3], Index4{1, 5, 3, 7});
-    rows[0] = __builtin_shuffle (t0, t2, Index4{0, 1, 4, 5});
-    rows[1] = __builtin_shuffle (t1, t3, Index4{0, 1, 4, 5});
-    rows[2] = __builtin_shuffle (t0, t2, Index4{2, 3, 6, 7});
-    rows[3] = __builtin_shuffle (t1, t3, Index4{2, 3, 6, 7});
-}
-
 /** The packed spectra (twice the DFT, times scale) of up to four M-point
     segments at once, one per vector lane, so that every step of the transform
     runs four wide at every size: segment l is s[t] = data[offsets[l] + t] for

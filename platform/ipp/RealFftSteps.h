@@ -46,6 +46,21 @@ BREVOLTA_CONV_INLINE void store4 (double* p, Double4 v) noexcept
     *reinterpret_cast<Double4*> (p) = v;
 }
 
+typedef long long Index4 __attribute__ ((vector_size (32)));
+
+/** rows[l][b] = columns[b][l]. */
+BREVOLTA_CONV_INLINE void transpose4 (const Double4* columns, Double4* rows) noexcept
+{
+    const Double4 t0 = __builtin_shuffle (columns[0], columns[1], Index4{0, 4, 2, 6});
+    const Double4 t1 = __builtin_shuffle (columns[0], columns[1], Index4{1, 5, 3, 7});
+    const Double4 t2 = __builtin_shuffle (columns[2], columns[3], Index4{0, 4, 2, 6});
+    const Double4 t3 = __builtin_shuffle (columns[2], columns[3], Index4{1, 5, 3, 7});
+    rows[0] = __builtin_shuffle (t0, t2, Index4{0, 1, 4, 5});
+    rows[1] = __builtin_shuffle (t1, t3, Index4{0, 1, 4, 5});
+    rows[2] = __builtin_shuffle (t0, t2, Index4{2, 3, 6, 7});
+    rows[3] = __builtin_shuffle (t1, t3, Index4{2, 3, 6, 7});
+}
+
 //==============================================================================
 // Real FFT of M points through a complex FFT of M/2 points: the even samples
 // go in the real parts, the odd ones in the imaginary parts.
@@ -57,8 +72,6 @@ struct RealFft
     double* im;
     int half;
 };
-
-typedef long long Index4 __attribute__ ((vector_size (32)));
 
 BREVOLTA_CONV_INLINE Double4 reversed4 (const double* p) noexcept
 {
