@@ -233,6 +233,32 @@ bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
     return true;
 }
 
+// The transform's first radix-4 pass on four groups at once (x[b] holds point
+// b of the groups of four neighbouring j, as the groups lie after the bit
+// reversal), stored at the groups' positions.
+BREVOLTA_CONV_INLINE void firstPassToReversedPositions (const RealFft& fft, int j, const Double4* xr,
+                                                        const Double4* xi) noexcept
+{
+    const auto* reversal = fft.plan->getBitReversal();
+    const Double4 a0r = xr[0] + xr[1], a0i = xi[0] + xi[1];
+    const Double4 a1r = xr[0] - xr[1], a1i = xi[0] - xi[1];
+    const Double4 a2r = xr[2] + xr[3], a2i = xi[2] + xi[3];
+    const Double4 a3r = xr[2] - xr[3], a3i = xi[2] - xi[3];
+
+    const Double4 outRe[4] = {a0r + a2r, a1r + a3i, a0r - a2r, a1r - a3i};
+    const Double4 outIm[4] = {a0i + a2i, a1i - a3r, a0i - a2i, a1i + a3r};
+    Double4 rowsRe[4], rowsIm[4];
+    transpose4 (outRe, rowsRe);
+    transpose4 (outIm, rowsIm);
+
+    for (int l = 0; l < 4; ++l)
+    {
+        const auto position = reversal[j + l];
+        store4 (fft.re + position, rowsRe[l]);
+        store4 (fft.im + position, rowsIm[l]);
+    }
+}
+
 // The scatter of a segment to the bit-reversed positions together with
 // the transform's first radix-4 pass, four groups at a time. The four points
 // that end up next to each other at position reversal[j] (j < M/8) are the
@@ -244,7 +270,6 @@ BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double
 {
     const int half = fft.half;
     const int quarter = half / 4;
-    const auto* reversal = fft.plan->getBitReversal();
     const int runs[4] = {0, half / 2, quarter, 3 * quarter};
 
     for (int j = 0; j < quarter; j += 4)
@@ -273,23 +298,7 @@ BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double
             }
         }
 
-        const Double4 a0r = xr[0] + xr[1], a0i = xi[0] + xi[1];
-        const Double4 a1r = xr[0] - xr[1], a1i = xi[0] - xi[1];
-        const Double4 a2r = xr[2] + xr[3], a2i = xi[2] + xi[3];
-        const Double4 a3r = xr[2] - xr[3], a3i = xi[2] - xi[3];
-
-        const Double4 outRe[4] = {a0r + a2r, a1r + a3i, a0r - a2r, a1r - a3i};
-        const Double4 outIm[4] = {a0i + a2i, a1i - a3r, a0i - a2i, a1i + a3r};
-        Double4 rowsRe[4], rowsIm[4];
-        transpose4 (outRe, rowsRe);
-        transpose4 (outIm, rowsIm);
-
-        for (int l = 0; l < 4; ++l)
-        {
-            const auto position = reversal[j + l];
-            store4 (fft.re + position, rowsRe[l]);
-            store4 (fft.im + position, rowsIm[l]);
-        }
+        firstPassToReversedPositions (fft, j, xr, xi);
     }
 }
 
@@ -341,6 +350,7 @@ BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* inp
 
 // Multiplies the real spectrum x by the kernel's and packs the product for the
 // inverse, then runs it.
+template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const double* xr, const double* xi,
                                                   const double* kr, const double* ki, double* yr,
                                                   double* yi) noexcept
@@ -367,6 +377,32 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
 
     // Straight to the bit-reversed positions; the input's spectrum stays as it
     // was, for the next kernel.
+    if (wideShuffles && half >= 16)
+    {
+        // With the transform's first pass on the way, as for the forward
+        // transform: bins j, j + M/4, j + M/8 and j + 3M/8 meet in it.
+        const int quarter = half / 4;
+        const int runs[4] = {0, half / 2, quarter, 3 * quarter};
+
+        for (int j = 0; j < quarter; j += 4)
+        {
+            Double4 packedRe[4], packedIm[4];
+
+            for (int b = 0; b < 4; ++b)
+            {
+                const int k = j + runs[b];
+                joinBins (load4 (yr + k), load4 (yi + k), reversed4 (yr + half - k - 3),
+                          reversed4 (yi + half - k - 3), load4 (c + k), load4 (s + k), packedRe[b],
+                          packedIm[b]);
+            }
+
+            firstPassToReversedPositions (fft, j, packedRe, packedIm);
+        }
+
+        fft.plan->forwardAfterFirstPass (fft.re, fft.im);
+        return;
+    }
+
     forEachMirroredBinReversed (
         0, half, yr, yi, c, s, reversal, fft.re, fft.im,
         [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
@@ -383,7 +419,7 @@ void forwardRealBaseline (const RealFft& fft, const double* input, int available
 void multiplyAndInverseBaseline (const RealFft& fft, const double* xr, const double* xi, const double* kr,
                                  const double* ki, double* yr, double* yi) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+    multiplyAndInverseImpl<false> (fft, xr, xi, kr, ki, yr, yi);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -398,7 +434,7 @@ __attribute__ ((target ("avx2"))) void multiplyAndInverseAvx2 (const RealFft& ff
                                                                const double* ki, double* yr,
                                                                double* yi) noexcept
 {
-    multiplyAndInverseImpl (fft, xr, xi, kr, ki, yr, yi);
+    multiplyAndInverseImpl<true> (fft, xr, xi, kr, ki, yr, yi);
 }
 #endif
 
