@@ -233,75 +233,6 @@ bool computeLayout (int maxSrcLen, int kernelLen, Layout& layout) noexcept
     return true;
 }
 
-// The transform's first radix-4 pass on four groups at once (x[b] holds point
-// b of the groups of four neighbouring j, as the groups lie after the bit
-// reversal), stored at the groups' positions.
-BREVOLTA_CONV_INLINE void firstPassToReversedPositions (const RealFft& fft, int j, const Double4* xr,
-                                                        const Double4* xi) noexcept
-{
-    const auto* reversal = fft.plan->getBitReversal();
-    const Double4 a0r = xr[0] + xr[1], a0i = xi[0] + xi[1];
-    const Double4 a1r = xr[0] - xr[1], a1i = xi[0] - xi[1];
-    const Double4 a2r = xr[2] + xr[3], a2i = xi[2] + xi[3];
-    const Double4 a3r = xr[2] - xr[3], a3i = xi[2] - xi[3];
-
-    const Double4 outRe[4] = {a0r + a2r, a1r + a3i, a0r - a2r, a1r - a3i};
-    const Double4 outIm[4] = {a0i + a2i, a1i - a3r, a0i - a2i, a1i + a3r};
-    Double4 rowsRe[4], rowsIm[4];
-    transpose4 (outRe, rowsRe);
-    transpose4 (outIm, rowsIm);
-
-    for (int l = 0; l < 4; ++l)
-    {
-        const auto position = reversal[j + l];
-        store4 (fft.re + position, rowsRe[l]);
-        store4 (fft.im + position, rowsIm[l]);
-    }
-}
-
-// The scatter of a segment to the bit-reversed positions together with
-// the transform's first radix-4 pass, four groups at a time. The four points
-// that end up next to each other at position reversal[j] (j < M/8) are the
-// packed samples j, j + M/4, j + M/8 and j + 3M/8 (M/2 points in all), so the
-// groups for four neighbouring j come from four contiguous runs of the input.
-// The butterflies are those of the transform's own first pass.
-BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double* input,
-                                                int available) noexcept
-{
-    const int half = fft.half;
-    const int quarter = half / 4;
-    const int runs[4] = {0, half / 2, quarter, 3 * quarter};
-
-    for (int j = 0; j < quarter; j += 4)
-    {
-        Double4 xr[4] = {}, xi[4] = {};
-
-        for (int b = 0; b < 4; ++b)
-        {
-            const int start = 2 * (j + runs[b]);
-            const double* pairs = input + start;
-
-            if (start + 8 <= available)
-            {
-                const Double4 first = load4 (pairs), second = load4 (pairs + 4);
-                xr[b] = __builtin_shuffle (first, second, Index4{0, 2, 4, 6});
-                xi[b] = __builtin_shuffle (first, second, Index4{1, 3, 5, 7});
-            }
-            else
-            {
-                // The segment runs past the end of the input: zeros there.
-                for (int l = 0; l < 4; ++l)
-                {
-                    xr[b][l] = start + 2 * l < available ? pairs[2 * l] : 0.0;
-                    xi[b][l] = start + 2 * l + 1 < available ? pairs[2 * l + 1] : 0.0;
-                }
-            }
-        }
-
-        firstPassToReversedPositions (fft, j, xr, xi);
-    }
-}
-
 template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* input, int available, double* xr,
                                            double* xi) noexcept
@@ -312,7 +243,7 @@ BREVOLTA_CONV_INLINE void forwardRealImpl (const RealFft& fft, const double* inp
 
     if (wideShuffles && half >= 16)
     {
-        scatterWithFirstPass (fft, input, available);
+        scatterWithFirstPass (fft, input, 0, 0, available);
         fft.plan->forwardAfterFirstPass (fft.re, fft.im);
     }
     else

@@ -173,6 +173,7 @@ bool computeLayout (int maxSrcLen, int kernelLen, int numChannels, PartitionedLa
 /** The packed spectrum (twice the DFT) of the M-point segment s[t] =
     data[offset + t] for t < length, zero where that lies outside data or
     t >= length. */
+template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* data, int dataLen, int offset,
                                              int length, double* outRe, double* outIm) noexcept
 {
@@ -181,28 +182,36 @@ BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* d
     const int first = std::max (0, -offset);
     const int end = std::min (length, dataLen - offset);
 
-    std::memset (fft.re, 0, sizeof (double) * std::size_t (half));
-    std::memset (fft.im, 0, sizeof (double) * std::size_t (half));
-
-    int t = first;
-
-    if ((t & 1) != 0 && t < end)
+    if (wideShuffles && half >= 16)
     {
-        fft.im[reversal[t >> 1]] = data[offset + t];
-        ++t;
+        scatterWithFirstPass (fft, data, offset, first, end);
+        fft.plan->forwardAfterFirstPass (fft.re, fft.im);
     }
-
-    for (; t + 1 < end; t += 2)
+    else
     {
-        const auto position = reversal[t >> 1];
-        fft.re[position] = data[offset + t];
-        fft.im[position] = data[offset + t + 1];
+        std::memset (fft.re, 0, sizeof (double) * std::size_t (half));
+        std::memset (fft.im, 0, sizeof (double) * std::size_t (half));
+
+        int t = first;
+
+        if ((t & 1) != 0 && t < end)
+        {
+            fft.im[reversal[t >> 1]] = data[offset + t];
+            ++t;
+        }
+
+        for (; t + 1 < end; t += 2)
+        {
+            const auto position = reversal[t >> 1];
+            fft.re[position] = data[offset + t];
+            fft.im[position] = data[offset + t + 1];
+        }
+
+        if (t < end)
+            fft.re[reversal[t >> 1]] = data[offset + t];
+
+        fft.plan->forward (fft.re, fft.im);
     }
-
-    if (t < end)
-        fft.re[reversal[t >> 1]] = data[offset + t];
-
-    fft.plan->forward (fft.re, fft.im);
 
     const double* c = fft.rotation;
     const double* s = fft.rotation + half + 1;
@@ -372,6 +381,7 @@ BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* da
 /** The packed spectra of a kernel's partitions, scaled so that their products
     with forwardPacked's spectra come out of the inverse as the plain circular
     convolution. */
+template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* kernel, int kernelLen,
                                              int partLen, double* spectra, double* batch) noexcept
 {
@@ -404,7 +414,7 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
     {
         double* outRe = spectra + std::size_t (p) * 2 * std::size_t (half);
         double* outIm = outRe + half;
-        forwardPackedImpl (fft, kernel, kernelLen, p * partLen, partLen, outRe, outIm);
+        forwardPackedImpl<wideShuffles> (fft, kernel, kernelLen, p * partLen, partLen, outRe, outIm);
 
         for (int k = 0; k < half; k += 4)
         {
@@ -523,6 +533,7 @@ BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int
 
 /** The last partLen points of the inverse of an accumulated packed spectrum
     into out. */
+template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
                                        double* out) noexcept
 {
@@ -536,14 +547,54 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
     const double dc = accRe[0];
     const double nyquist = accIm[0];
 
-    // The join goes straight to the bit-reversed positions in the transform's
-    // arrays (slot 0 stays at 0).
-    joinBins (dc, 0.0, nyquist, 0.0, c[0], s[0], fft.re[0], fft.im[0]);
-    forEachMirroredBinReversed (
-        1, half, accRe, accIm, c, s, reversal, fft.re, fft.im,
-        [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
+    if (wideShuffles && half >= 16)
+    {
+        // With the transform's first pass on the way: bins j, j + M/4, j + M/8
+        // and j + 3M/8 meet in it. Slot 0 holds the two real bins: bin 0 pairs
+        // DC with the Nyquist bin, both with no imaginary part.
+        const int quarter = half / 4;
+        const int runs[4] = {0, half / 2, quarter, 3 * quarter};
 
-    fft.plan->forward (fft.re, fft.im);
+        for (int j = 0; j < quarter; j += 4)
+        {
+            Double4 packedRe[4], packedIm[4];
+
+            for (int b = 0; b < 4; ++b)
+            {
+                const int k = j + runs[b];
+                Double4 zr = load4 (accRe + k), zi = load4 (accIm + k), mr, mi;
+
+                if (k == 0)
+                {
+                    zi[0] = 0.0;
+                    mr = Double4{nyquist, accRe[half - 1], accRe[half - 2], accRe[half - 3]};
+                    mi = Double4{0.0, accIm[half - 1], accIm[half - 2], accIm[half - 3]};
+                }
+                else
+                {
+                    mr = reversed4 (accRe + half - k - 3);
+                    mi = reversed4 (accIm + half - k - 3);
+                }
+
+                joinBins (zr, zi, mr, mi, load4 (c + k), load4 (s + k), packedRe[b], packedIm[b]);
+            }
+
+            firstPassToReversedPositions (fft, j, packedRe, packedIm);
+        }
+
+        fft.plan->forwardAfterFirstPass (fft.re, fft.im);
+    }
+    else
+    {
+        // The join goes straight to the bit-reversed positions in the
+        // transform's arrays (slot 0 stays at 0).
+        joinBins (dc, 0.0, nyquist, 0.0, c[0], s[0], fft.re[0], fft.im[0]);
+        forEachMirroredBinReversed (
+            1, half, accRe, accIm, c, s, reversal, fft.re, fft.im,
+            [](auto&&... bins) __attribute__ ((always_inline)) { joinBins (bins...); });
+
+        fft.plan->forward (fft.re, fft.im);
+    }
     const double* resultRe = fft.re;
     const double* resultIm = fft.im;
 
@@ -566,6 +617,7 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
 
 /** Up to two kernels' outputs for the block whose spectrum is the newest in
     the delay line. */
+template <bool wideShuffles>
 BREVOLTA_CONV_INLINE void convolveImpl (const RealFft& fft, const double* delayLine, int head,
                                         int numPartitions, const double* const* spectra, int numKernels,
                                         int partLen, double* const* acc, double* const* out) noexcept
@@ -579,19 +631,19 @@ BREVOLTA_CONV_INLINE void convolveImpl (const RealFft& fft, const double* delayL
         accumulateImpl<1> (delayLine, head, numPartitions, fft.half, spectra, accRe, accIm);
 
     for (int i = 0; i < numKernels; ++i)
-        inverseImpl (fft, accRe[i], accIm[i], partLen, out[i]);
+        inverseImpl<wideShuffles> (fft, accRe[i], accIm[i], partLen, out[i]);
 }
 
 void forwardPackedBaseline (const RealFft& fft, const double* data, int dataLen, int offset, int length,
                             double* outRe, double* outIm) noexcept
 {
-    forwardPackedImpl (fft, data, dataLen, offset, length, outRe, outIm);
+    forwardPackedImpl<false> (fft, data, dataLen, offset, length, outRe, outIm);
 }
 
 void kernelSpectraBaseline (const RealFft& fft, const double* kernel, int kernelLen, int partLen,
                             double* spectra, double* batch) noexcept
 {
-    kernelSpectraImpl (fft, kernel, kernelLen, partLen, spectra, batch);
+    kernelSpectraImpl<false> (fft, kernel, kernelLen, partLen, spectra, batch);
 }
 
 void rebuildBaseline (const RealFft& fft, const double* src, int srcLen, int partLen, int numPartitions,
@@ -604,7 +656,7 @@ void convolveBaseline (const RealFft& fft, const double* delayLine, int head, in
                        const double* const* spectra, int numKernels, int partLen, double* const* acc,
                        double* const* out) noexcept
 {
-    convolveImpl (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+    convolveImpl<false> (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -612,14 +664,14 @@ __attribute__ ((target ("avx2"))) void forwardPackedAvx2 (const RealFft& fft, co
                                                           int offset, int length, double* outRe,
                                                           double* outIm) noexcept
 {
-    forwardPackedImpl (fft, data, dataLen, offset, length, outRe, outIm);
+    forwardPackedImpl<true> (fft, data, dataLen, offset, length, outRe, outIm);
 }
 
 __attribute__ ((target ("avx2"))) void kernelSpectraAvx2 (const RealFft& fft, const double* kernel,
                                                           int kernelLen, int partLen, double* spectra,
                                                           double* batch) noexcept
 {
-    kernelSpectraImpl (fft, kernel, kernelLen, partLen, spectra, batch);
+    kernelSpectraImpl<true> (fft, kernel, kernelLen, partLen, spectra, batch);
 }
 
 __attribute__ ((target ("avx2"))) void rebuildAvx2 (const RealFft& fft, const double* src, int srcLen,
@@ -634,7 +686,7 @@ __attribute__ ((target ("avx2"))) void convolveAvx2 (const RealFft& fft, const d
                                                      int numKernels, int partLen, double* const* acc,
                                                      double* const* out) noexcept
 {
-    convolveImpl (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
+    convolveImpl<true> (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
 }
 #endif
 

@@ -191,6 +191,81 @@ BREVOLTA_CONV_INLINE void forEachMirroredBinReversed (int first, int half, const
     }
 }
 
+// The transform's first radix-4 pass on four groups at once (x[b] holds point
+// b of the groups of four neighbouring j, as the groups lie after the bit
+// reversal), stored at the groups' positions.
+BREVOLTA_CONV_INLINE void firstPassToReversedPositions (const RealFft& fft, int j, const Double4* xr,
+                                                        const Double4* xi) noexcept
+{
+    const auto* reversal = fft.plan->getBitReversal();
+    const Double4 a0r = xr[0] + xr[1], a0i = xi[0] + xi[1];
+    const Double4 a1r = xr[0] - xr[1], a1i = xi[0] - xi[1];
+    const Double4 a2r = xr[2] + xr[3], a2i = xi[2] + xi[3];
+    const Double4 a3r = xr[2] - xr[3], a3i = xi[2] - xi[3];
+
+    const Double4 outRe[4] = {a0r + a2r, a1r + a3i, a0r - a2r, a1r - a3i};
+    const Double4 outIm[4] = {a0i + a2i, a1i - a3r, a0i - a2i, a1i + a3r};
+    Double4 rowsRe[4], rowsIm[4];
+    transpose4 (outRe, rowsRe);
+    transpose4 (outIm, rowsIm);
+
+    for (int l = 0; l < 4; ++l)
+    {
+        const auto position = reversal[j + l];
+        store4 (fft.re + position, rowsRe[l]);
+        store4 (fft.im + position, rowsIm[l]);
+    }
+}
+
+// Packed points t/2 .. t/2 + 3 of the segment s[t] = data[offset + t] (zero
+// outside begin <= t < end): even samples in re, odd ones in im.
+BREVOLTA_CONV_INLINE void loadPackedRun (const double* data, int offset, int start, int begin, int end,
+                                         Double4& re, Double4& im) noexcept
+{
+    if (start >= begin && start + 8 <= end)
+    {
+        const double* pairs = data + offset + start;
+        const Double4 first = load4 (pairs), second = load4 (pairs + 4);
+        re = __builtin_shuffle (first, second, Index4{0, 2, 4, 6});
+        im = __builtin_shuffle (first, second, Index4{1, 3, 5, 7});
+        return;
+    }
+
+    // The segment's edge: zeros outside the samples there are.
+    alignas (32) double samples[8];
+
+    for (int t = 0; t < 8; ++t)
+        samples[t] = start + t >= begin && start + t < end ? data[offset + start + t] : 0.0;
+
+    const Double4 first = load4 (samples), second = load4 (samples + 4);
+    re = __builtin_shuffle (first, second, Index4{0, 2, 4, 6});
+    im = __builtin_shuffle (first, second, Index4{1, 3, 5, 7});
+}
+
+// The scatter of a segment s[t] = data[offset + t] (zero outside begin <= t <
+// end) to the bit-reversed positions together with the transform's first
+// radix-4 pass, four groups at a time, for M/2 >= 16 points. The four points
+// that end up next to each other at position reversal[j] (j < M/8) are the
+// packed samples j, j + M/4, j + M/8 and j + 3M/8 (M/2 points in all), so the
+// groups for four neighbouring j come from four contiguous runs of the input.
+// The butterflies are those of the transform's own first pass.
+BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double* data, int offset, int begin,
+                                                int end) noexcept
+{
+    const int half = fft.half;
+    const int quarter = half / 4;
+
+    for (int j = 0; j < quarter; j += 4)
+    {
+        Double4 xr[4], xi[4];
+        loadPackedRun (data, offset, 2 * j, begin, end, xr[0], xi[0]);
+        loadPackedRun (data, offset, 2 * (j + half / 2), begin, end, xr[1], xi[1]);
+        loadPackedRun (data, offset, 2 * (j + quarter), begin, end, xr[2], xi[2]);
+        loadPackedRun (data, offset, 2 * (j + 3 * quarter), begin, end, xr[3], xi[3]);
+        firstPassToReversedPositions (fft, j, xr, xi);
+    }
+}
+
 /** cos (2 pi k / M) at [k] and sin at [M/2 + 1 + k] for k = 0 .. M/2. */
 void fillRotation (double* rotation, int fftSize) noexcept;
 } // namespace ippstandin
