@@ -231,6 +231,13 @@ BREVOLTA_CONV_INLINE void loadPackedRun (const double* data, int offset, int sta
         return;
     }
 
+    if (start >= end || start + 8 <= begin)
+    {
+        re = Double4{};
+        im = Double4{};
+        return;
+    }
+
     // The segment's edge: zeros outside the samples there are.
     alignas (32) double samples[8];
 
