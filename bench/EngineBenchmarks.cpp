@@ -21,6 +21,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -337,12 +338,14 @@ void registerBenchmarks()
 }
 
 //==============================================================================
-/** Prints the usual console output and keeps each run's figure for the table. */
+/** Prints the usual console output and keeps each run's figure for the table.
+    With --benchmark_repetitions the table shows the median of the repetitions,
+    which a busy machine disturbs far less than a single run. */
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> nsPerSample; // "name/size"
-    double kernelDesignNs = 0.0;
+    std::map<std::string, std::vector<double>> nsPerSampleRuns; // "name/size"
+    std::vector<double> kernelDesignRuns;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
@@ -357,27 +360,37 @@ public:
 
             if (name.rfind ("KernelDesign", 0) == 0)
             {
-                kernelDesignNs = run.GetAdjustedCPUTime(); // per iteration, in the run's unit (ns)
+                kernelDesignRuns.push_back (run.GetAdjustedCPUTime()); // per iteration, in ns
                 continue;
             }
 
             const auto counter = run.counters.find ("ns_per_sample_ch");
 
             if (counter != run.counters.end())
-                nsPerSample[name] = counter->second.value * 1e9;
+                nsPerSampleRuns[name].push_back (counter->second.value * 1e9);
         }
     }
 };
 
-double lookup (const std::map<std::string, double>& table, const std::string& name, int size)
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan ("");
+
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+double lookup (const std::map<std::string, std::vector<double>>& table, const std::string& name, int size)
 {
     const auto it = table.find (name + "/" + std::to_string (size));
-    return it != table.end() ? it->second : std::nan ("");
+    return it != table.end() ? median (it->second) : std::nan ("");
 }
 
 void printRatios (const CollectingReporter& reporter)
 {
-    const auto& t = reporter.nsPerSample;
+    const auto& t = reporter.nsPerSampleRuns;
     const bool haveJuce = !t.empty() && !std::isnan (lookup (t, "JuceConvolution", blockSizes[0]));
 
     std::printf ("\nEngine cost in ns per sample and channel (48 kHz, %d channels), and ratios\n",
@@ -412,7 +425,7 @@ void printRatios (const CollectingReporter& reporter)
                      plainRest, plainGlide, plainGlide / plainRest);
     }
 
-    std::printf ("\nOne kernel design: %.2f us\n", reporter.kernelDesignNs / 1000.0);
+    std::printf ("\nOne kernel design: %.2f us\n", median (reporter.kernelDesignRuns) / 1000.0);
     std::printf (
         "Targets: design < 2.5 us; at rest <= 25 ns at blocks of 32, 64 and 128 and never slower per\n"
         "sample than a smaller block; glide/rest <= 2 from 64 up; JUCE/rest > 1 at every size;\n"
