@@ -310,25 +310,15 @@ BREVOLTA_CONV_INLINE void multiplyAndInverseImpl (const RealFft& fft, const doub
     // was, for the next kernel.
     if (wideShuffles && half >= 16)
     {
-        // With the transform's first pass on the way, as for the forward
-        // transform: bins j, j + M/4, j + M/8 and j + 3M/8 meet in it.
-        const int quarter = half / 4;
-        const int runs[4] = {0, half / 2, quarter, 3 * quarter};
-
-        for (int j = 0; j < quarter; j += 4)
-        {
-            Double4 packedRe[4], packedIm[4];
-
-            for (int b = 0; b < 4; ++b)
-            {
-                const int k = j + runs[b];
-                joinBins (load4 (yr + k), load4 (yi + k), reversed4 (yr + half - k - 3),
-                          reversed4 (yi + half - k - 3), load4 (c + k), load4 (s + k), packedRe[b],
-                          packedIm[b]);
-            }
-
-            firstPassToReversedPositions (fft, j, packedRe, packedIm);
-        }
+        // Bin 0's mirror is bin M/2, which lies after the others.
+        joinWithFirstPass (
+            fft, [ yr, yi, half ](int k, Double4& zr, Double4& zi, Double4& mr, Double4& mi)
+                     __attribute__ ((always_inline)) {
+                         zr = load4 (yr + k);
+                         zi = load4 (yi + k);
+                         mr = reversed4 (yr + half - k - 3);
+                         mi = reversed4 (yi + half - k - 3);
+                     });
 
         fft.plan->forwardAfterFirstPass (fft.re, fft.im);
         return;

@@ -549,38 +549,26 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
 
     if (wideShuffles && half >= 16)
     {
-        // With the transform's first pass on the way: bins j, j + M/4, j + M/8
-        // and j + 3M/8 meet in it. Slot 0 holds the two real bins: bin 0 pairs
-        // DC with the Nyquist bin, both with no imaginary part.
-        const int quarter = half / 4;
-        const int runs[4] = {0, half / 2, quarter, 3 * quarter};
+        // Slot 0 holds the two real bins: bin 0 pairs DC with the Nyquist bin,
+        // both with no imaginary part.
+        joinWithFirstPass (
+            fft, [ accRe, accIm, half, nyquist ](int k, Double4& zr, Double4& zi, Double4& mr, Double4& mi)
+                     __attribute__ ((always_inline)) {
+                         zr = load4 (accRe + k);
+                         zi = load4 (accIm + k);
 
-        for (int j = 0; j < quarter; j += 4)
-        {
-            Double4 packedRe[4], packedIm[4];
-
-            for (int b = 0; b < 4; ++b)
-            {
-                const int k = j + runs[b];
-                Double4 zr = load4 (accRe + k), zi = load4 (accIm + k), mr, mi;
-
-                if (k == 0)
-                {
-                    zi[0] = 0.0;
-                    mr = Double4{nyquist, accRe[half - 1], accRe[half - 2], accRe[half - 3]};
-                    mi = Double4{0.0, accIm[half - 1], accIm[half - 2], accIm[half - 3]};
-                }
-                else
-                {
-                    mr = reversed4 (accRe + half - k - 3);
-                    mi = reversed4 (accIm + half - k - 3);
-                }
-
-                joinBins (zr, zi, mr, mi, load4 (c + k), load4 (s + k), packedRe[b], packedIm[b]);
-            }
-
-            firstPassToReversedPositions (fft, j, packedRe, packedIm);
-        }
+                         if (k == 0)
+                         {
+                             zi[0] = 0.0;
+                             mr = Double4{nyquist, accRe[half - 1], accRe[half - 2], accRe[half - 3]};
+                             mi = Double4{0.0, accIm[half - 1], accIm[half - 2], accIm[half - 3]};
+                         }
+                         else
+                         {
+                             mr = reversed4 (accRe + half - k - 3);
+                             mi = reversed4 (accIm + half - k - 3);
+                         }
+                     });
 
         fft.plan->forwardAfterFirstPass (fft.re, fft.im);
     }

@@ -273,6 +273,37 @@ BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double
     }
 }
 
+// The packing of a real spectrum for the inverse transform (joinBins of bins
+// k and M/2 - k) straight into the transform's bit-reversed positions, with
+// its first radix-4 pass on the way: bins j, j + M/4, j + M/8 and j + 3M/8
+// meet in it. loadBins (k, zr, zi, mr, mi) gives bins k .. k + 3 and their
+// mirrors M/2 - k .. M/2 - k - 3, as the caller's layout holds them. Then
+// the caller runs forwardAfterFirstPass. For M/2 >= 16 points.
+template <typename LoadBins>
+BREVOLTA_CONV_INLINE void joinWithFirstPass (const RealFft& fft, LoadBins loadBins) noexcept
+{
+    const int half = fft.half;
+    const int quarter = half / 4;
+    const double* c = fft.rotation;
+    const double* s = fft.rotation + half + 1;
+    const int runs[4] = {0, half / 2, quarter, 3 * quarter};
+
+    for (int j = 0; j < quarter; j += 4)
+    {
+        Double4 packedRe[4], packedIm[4];
+
+        for (int b = 0; b < 4; ++b)
+        {
+            const int k = j + runs[b];
+            Double4 zr, zi, mr, mi;
+            loadBins (k, zr, zi, mr, mi);
+            joinBins (zr, zi, mr, mi, load4 (c + k), load4 (s + k), packedRe[b], packedIm[b]);
+        }
+
+        firstPassToReversedPositions (fft, j, packedRe, packedIm);
+    }
+}
+
 /** cos (2 pi k / M) at [k] and sin at [M/2 + 1 + k] for k = 0 .. M/2. */
 void fillRotation (double* rotation, int fftSize) noexcept;
 } // namespace ippstandin
