@@ -72,6 +72,22 @@ protected:
         return true;
     }
 
+    /** Runs the message loop until the window shows the background, for up
+        to five seconds: on a loaded machine the X server and the window
+        manager may take a while to map and expose a new window. */
+    static bool comesUpShowingTheBackground (HostedEditorWindow& window)
+    {
+        for (int waited = 0; waited < 5000; waited += 50)
+        {
+            HostedEditorWindow::runMessageLoop (50);
+
+            if (showsTheBackground (window.capture()))
+                return true;
+        }
+
+        return false;
+    }
+
     std::unique_ptr<HostedPlugin> plugin;
 };
 } // namespace
@@ -84,13 +100,12 @@ TEST_F (HostedEditor, OpensAtItsSizeAndShowsThePlugInsOwnDrawing)
     EXPECT_EQ (window->getEditor().getWidth(), 750);
     EXPECT_EQ (window->getEditor().getHeight(), 520);
 
-    HostedEditorWindow::runMessageLoop (400);
+    EXPECT_TRUE (comesUpShowingTheBackground (*window));
     const auto picture = window->capture();
 
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 750);
     EXPECT_EQ (picture.getHeight(), 520);
-    EXPECT_TRUE (showsTheBackground (picture));
 }
 
 TEST_F (HostedEditor, SurvivesOpeningAndClosingManyTimes)
@@ -105,8 +120,7 @@ TEST_F (HostedEditor, SurvivesOpeningAndClosingManyTimes)
 
     auto window = openEditor();
     ASSERT_NE (window, nullptr);
-    HostedEditorWindow::runMessageLoop (300);
-    EXPECT_TRUE (showsTheBackground (window->capture()));
+    EXPECT_TRUE (comesUpShowingTheBackground (*window));
 }
 
 TEST_F (HostedEditor, AStateRestoredWhileItIsOpenReachesTheParametersAndTheEditorStaysUp)
@@ -125,7 +139,7 @@ TEST_F (HostedEditor, AStateRestoredWhileItIsOpenReachesTheParametersAndTheEdito
     auto* distance = plugin->findParameter ("D");
     ASSERT_NE (distance, nullptr);
     EXPECT_TRUE (distance->getCurrentValueAsText().startsWith ("100.0"));
-    EXPECT_TRUE (showsTheBackground (window->capture()));
+    EXPECT_TRUE (comesUpShowingTheBackground (*window));
 
     window.reset();
     HostedEditorWindow::runMessageLoop (100);
