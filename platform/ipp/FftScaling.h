@@ -14,6 +14,23 @@ inline bool isValidFftFlag (int flag) noexcept
            flag == IPP_FFT_NODIV_BY_ANY;
 }
 
+/** The checks every FFT size query makes, in the order the calls report
+    them: the three outputs, the order, the scaling flag. */
+inline IppStatus checkFftSizeQuery (int order, int maxOrder, int flag, const int* pSpecSize,
+                                    const int* pSpecBufferSize, const int* pBufferSize) noexcept
+{
+    if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+
+    if (order < 0 || order > maxOrder)
+        return ippStsFftOrderErr;
+
+    if (!isValidFftFlag (flag))
+        return ippStsFftFlagErr;
+
+    return ippStsNoErr;
+}
+
 /** The factor a transform of numPoints applies to its result under flag. */
 inline double fftScaleFor (int flag, int numPoints, bool inverse) noexcept
 {

@@ -65,14 +65,10 @@ IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_
 IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
                                  int* pBufferSize)
 {
-    if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
-        return ippStsNullPtrErr;
-
-    if (order < 0 || order > maxOrder)
-        return ippStsFftOrderErr;
-
-    if (!isValidFftFlag (flag))
-        return ippStsFftFlagErr;
+    if (const auto status =
+            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+        status != ippStsNoErr)
+        return status;
 
     const int n = 1 << order;
     *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + ippstandin::FftPlan::tableBytes (n));

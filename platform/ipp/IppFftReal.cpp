@@ -153,14 +153,10 @@ bool hasArguments (const void* a, const void* b, const IppsFFTSpec_R_64f* spec, 
 IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpecSize, int* pSpecBufferSize,
                                 int* pBufferSize)
 {
-    if (pSpecSize == nullptr || pSpecBufferSize == nullptr || pBufferSize == nullptr)
-        return ippStsNullPtrErr;
-
-    if (order < 0 || order > maxOrder)
-        return ippStsFftOrderErr;
-
-    if (!isValidFftFlag (flag))
-        return ippStsFftFlagErr;
+    if (const auto status =
+            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+        status != ippStsNoErr)
+        return status;
 
     const int half = order > 0 ? 1 << (order - 1) : 1;
     *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_R_64f)) + 2 * twiddleBytes (half) +
