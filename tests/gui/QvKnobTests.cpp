@@ -541,8 +541,23 @@ TEST_F (QvKnobGestureTest, TheWheelIsIgnoredDuringADrag)
 
 TEST_F (QvKnobGestureTest, ADragThatStartsDuringAWheelRunOverlapsItsEnd)
 {
-    mouse.wheel (centre, 0.0f, 0.5f);
-    GuiTest::runMessageLoop (20); // JUCE's own follow-up to the wheel event, a move without a button
+    // The press must come while the wheel run lasts (100 ms). A loaded machine
+    // can stall the message loop for longer than that; the run is then tried
+    // again rather than pressed after its end.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        delegate.reports.clear();
+        knob.setValue (0.4);
+        mouse.wheel (centre, 0.0f, 0.5f);
+        GuiTest::runMessageLoop (20); // JUCE's own follow-up to the wheel event, a move without a button
+
+        if (knob.isTimerRunning())
+            break;
+
+        waitForRunToEnd();
+    }
+
+    ASSERT_TRUE (knob.isTimerRunning()) << "no wheel run outlasted 20 ms of the message loop";
     mouse.press (centre);
     waitForRunToEnd(); // the wheel run's end arrives while the button is down
     mouse.dragTo (centre + juce::Point<float> (20.0f, 0.0f));
