@@ -69,8 +69,16 @@ bool HostParameter::isBoolean() const
 
 juce::String HostParameter::getText (float normalisedValue, int) const
 {
-    return delegate != nullptr ? delegate->getParameterText (this, static_cast<double> (normalisedValue))
-                               : juce::String ("0.0");
+    if (delegate == nullptr)
+        return "0.0";
+
+    // A host may ask for any value. Beyond 0..1 the text is that of the
+    // nearest end, as getValue hands a host only values within 0..1; a NaN,
+    // which setValue ignores, shows the value the parameter keeps.
+    if (std::isnan (normalisedValue))
+        return delegate->getParameterCurrentValueAsText (this);
+
+    return delegate->getParameterText (this, static_cast<double> (juce::jlimit (0.0f, 1.0f, normalisedValue)));
 }
 
 float HostParameter::getValueForText (const juce::String& text) const

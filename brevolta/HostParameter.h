@@ -29,6 +29,8 @@ public:
     int getNumSteps() const override;
     bool isDiscrete() const override;
     bool isBoolean() const override;
+    /** The delegate's text for the value clamped to 0..1; for a NaN, the text
+        of the current value. */
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     /** The delegate's value for the text, clamped to 0..1; a text that gives no
         number keeps the current value. */

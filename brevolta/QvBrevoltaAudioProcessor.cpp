@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -21,6 +22,12 @@ constexpr std::int64_t offlineJumpAfterMs = 500;
 const char* const stateId = "Brv001";
 constexpr int stateVersion = 2;
 constexpr int maximumStateTextBytes = 64 * 1024;
+
+// The longest block the work buffer and the engine are sized for, whatever a
+// host announces (one asks for INT_MAX samples, 16 GB of doubles): a longer
+// block is processed in pieces of this length, as any block longer than
+// prepared is.
+constexpr int longestPreparedBlock = 1 << 16;
 
 /** The host's rate as the engine takes it, cut to a whole number; 0 when it is
     no usable rate. */
@@ -175,26 +182,35 @@ void QvBrevoltaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preparedOutputChannels = getMainBusNumOutputChannels();
     preparedInputChannels = getMainBusNumInputChannels();
 
-    const auto workSize = std::max (0, maximumExpectedSamplesPerBlock);
-    workBuffer = std::vector<double> ((size_t)workSize, 0.0);
+    processingBlockSize = 0;
+    processingChannels = 0;
 
     // A rate or block size of 0 (one host's first prepare comes from our own
-    // constructor with both at 0) never reaches the engine: until a usable
+    // constructor with both at 0) never reaches the engine, and a prepare that
+    // cannot get its memory throws nothing into the host: until a usable
     // prepare, audio passes through.
+    const auto workSize = std::clamp (maximumExpectedSamplesPerBlock, 0, longestPreparedBlock);
     const auto rateHz = engineSampleRate (sampleRate);
 
-    if (rateHz > 0 && workSize > 0)
+    try
     {
-        const auto numChannels = getTotalNumOutputChannels();
-        engine.setSampleRate (rateHz);
-        engine.prepare (workSize, numChannels);
-        processingBlockSize = workSize;
-        processingChannels = numChannels;
+        workBuffer = std::vector<double> ((size_t)workSize, 0.0);
+
+        if (rateHz > 0 && workSize > 0)
+        {
+            const auto numChannels = getTotalNumOutputChannels();
+            engine.setSampleRate (rateHz);
+            engine.prepare (workSize, numChannels);
+
+            if (engine.getMaxBlockSize() == workSize)
+            {
+                processingBlockSize = workSize;
+                processingChannels = numChannels;
+            }
+        }
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        processingBlockSize = 0;
-        processingChannels = 0;
     }
 
     isAudioSuite = hostEnvironment.isInAAXAudioSuite (*this);

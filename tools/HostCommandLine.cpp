@@ -5,6 +5,8 @@
 #include "TestSignal.h"
 #include "WavFile.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +23,8 @@ struct Options
     bool useTestSignal = false;
     std::optional<juce::File> outputFile;
     int blockSizeSamples = 512;
+    int preparedBlockSize = 0; // 0: the block size
+    int numInstances = 1;
     double testSignalRateHz = 48000.0;
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;
@@ -115,12 +119,21 @@ juce::String parse (const juce::StringArray& args, Options& options)
                                                    : options.editorScreenshot;
             target = fileFromArgument (value);
         }
-        else if (arg == "--block")
+        else if (arg == "--block" || arg == "--prepared-block")
         {
-            if (!next (value) || !value.containsOnly ("0123456789") || value.getIntValue() <= 0)
-                return "--block needs a positive whole number of samples";
+            if (!next (value) || !value.containsOnly ("0123456789") || value.length() > 10 ||
+                value.getLargeIntValue() <= 0 || value.getLargeIntValue() > std::numeric_limits<int>::max())
+                return arg + " needs a positive whole number of samples";
 
-            options.blockSizeSamples = value.getIntValue();
+            (arg == "--block" ? options.blockSizeSamples : options.preparedBlockSize) = value.getIntValue();
+        }
+        else if (arg == "--instances")
+        {
+            if (!next (value) || !value.containsOnly ("0123456789") || value.length() > 1 ||
+                value.getIntValue() < 1 || value.getIntValue() > 4)
+                return "--instances needs a number of instances from 1 to 4";
+
+            options.numInstances = value.getIntValue();
         }
         else if (arg == "--rate")
         {
@@ -182,22 +195,48 @@ void printInfo (HostedPlugin& plugin, std::ostream& out)
     }
 }
 
-/** Opens the editor; saves its picture and/or waits until the user closes it.
-    Returns an error text, empty on success. */
-juce::String showEditor (HostedPlugin& plugin, const Options& options, std::ostream& out)
+/** Waits until every window is closed; each one closed ends its editor at
+    once, as a host does when the user closes a plug-in's window, while the
+    others run on. */
+void runUntilAllClosed (std::vector<std::unique_ptr<HostedEditorWindow>>& windows)
 {
-    juce::String error;
-    auto window = HostedEditorWindow::open (plugin.getInstance(), error);
+    const auto isOpen = [] (const auto& window) { return window != nullptr; };
 
-    if (window == nullptr)
-        return error;
+    while (std::any_of (windows.begin(), windows.end(), isOpen))
+    {
+        HostedEditorWindow::runMessageLoop (20);
+
+        for (auto& window : windows)
+            if (window != nullptr && window->isCloseRequested())
+                window.reset();
+    }
+}
+
+/** Opens the editor of every instance (of the first alone for a picture
+    only); saves the first one's picture and/or waits until the user has
+    closed them all. Returns an error text, empty on success. */
+juce::String showEditor (const std::vector<std::unique_ptr<HostedPlugin>>& plugins, const Options& options,
+                         std::ostream& out)
+{
+    const auto numEditors = options.showEditor ? plugins.size() : 1;
+    std::vector<std::unique_ptr<HostedEditorWindow>> windows;
+
+    for (size_t i = 0; i < numEditors; ++i)
+    {
+        juce::String error;
+        const auto offset = 60 + 120 * (int)i;
+        windows.push_back (HostedEditorWindow::open (plugins[i]->getInstance(), error, {offset, offset}));
+
+        if (windows.back() == nullptr)
+            return error;
+    }
 
     if (options.editorScreenshot.has_value())
     {
         // Long enough for several of the editor's own refreshes to be drawn.
         HostedEditorWindow::runMessageLoop (600);
 
-        const auto picture = window->capture();
+        const auto picture = windows.front()->capture();
         juce::MemoryOutputStream png;
         juce::PNGImageFormat format;
 
@@ -210,7 +249,7 @@ juce::String showEditor (HostedPlugin& plugin, const Options& options, std::ostr
     }
 
     if (options.showEditor)
-        window->runUntilClosed();
+        runUntilAllClosed (windows);
 
     return {};
 }
@@ -232,10 +271,14 @@ const char* HostCommandLine::getUsage() noexcept
            "  --test-signal           render the built-in two-second test signal\n"
            "  --out FILE.wav          where the rendered audio goes (24-bit WAV)\n"
            "  --block N               block size in samples (default 512)\n"
+           "  --prepared-block N      prepare the plug-in for blocks of at most N samples (default: the\n"
+           "                          block size); a larger --block sends longer blocks than prepared\n"
            "  --rate HZ               sample rate of the test signal (default 48000)\n"
            "  --load-state FILE       restore the plug-in's state from a file first\n"
            "  --save-state FILE       save the plug-in's state at the end\n"
            "  --editor                open the plug-in's editor in a window until it is closed\n"
+           "  --instances N           load N instances (1 to 4); --editor opens each one's editor, and\n"
+           "                          closing one window ends that editor while the others run on\n"
            "  --editor-screenshot FILE.png\n"
            "                          open the editor and save what its window shows as PNG\n"
            "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
@@ -271,11 +314,20 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
         audio = TestSignal::create (sampleRateHz);
     }
 
-    juce::String error;
-    auto plugin = HostedPlugin::load (options.module, sampleRateHz, options.blockSizeSamples, error);
+    const auto preparedBlockSize =
+        options.preparedBlockSize > 0 ? options.preparedBlockSize : options.blockSizeSamples;
+    std::vector<std::unique_ptr<HostedPlugin>> plugins;
 
-    if (plugin == nullptr)
-        return fail (err, error);
+    for (int i = 0; i < options.numInstances; ++i)
+    {
+        juce::String error;
+        plugins.push_back (HostedPlugin::load (options.module, sampleRateHz, preparedBlockSize, error));
+
+        if (plugins.back() == nullptr)
+            return fail (err, error);
+    }
+
+    auto& plugin = plugins.front();
 
     if (options.stateToLoad.has_value() && !plugin->loadState (*options.stateToLoad))
         return fail (err, "cannot read the state file " + options.stateToLoad->getFullPathName());
@@ -299,7 +351,7 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
             return fail (err, "the plug-in does not take " + juce::String (audio.getNumChannels()) +
                                   " channels in and out");
 
-        if (!plugin->render (audio, sampleRateHz, options.blockSizeSamples))
+        if (!plugin->render (audio, sampleRateHz, options.blockSizeSamples, preparedBlockSize))
             return fail (err, "rendering failed");
 
         if (!WavFile::write (*options.outputFile, audio, sampleRateHz))
@@ -307,12 +359,17 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
 
         out << "Rendered " << juce::String (audio.getNumSamples() / sampleRateHz, 2) << " s of "
             << audio.getNumChannels() << "-channel audio at " << sampleRateHz << " Hz in blocks of "
-            << options.blockSizeSamples << " samples to " << options.outputFile->getFullPathName() << "\n";
+            << options.blockSizeSamples << " samples";
+
+        if (preparedBlockSize != options.blockSizeSamples)
+            out << " (prepared for " << preparedBlockSize << ")";
+
+        out << " to " << options.outputFile->getFullPathName() << "\n";
     }
 
     if (options.showEditor || options.editorScreenshot.has_value())
     {
-        if (const auto problem = showEditor (*plugin, options, out); problem.isNotEmpty())
+        if (const auto problem = showEditor (plugins, options, out); problem.isNotEmpty())
             return fail (err, problem);
     }
 

@@ -16,10 +16,16 @@
       --test-signal           render the built-in two-second test signal
       --out FILE.wav          where the rendered audio goes (24-bit WAV)
       --block N               block size in samples (default 512)
+      --prepared-block N      prepare the plug-in for blocks of at most N samples (default: the
+                              block size); a larger --block sends longer blocks than prepared,
+                              as some offline renders do against the VST3 rules
       --rate HZ               sample rate of the test signal (default 48000)
       --load-state FILE       restore the plug-in's state from a file first
       --save-state FILE       save the plug-in's state at the end
       --editor                open the plug-in's editor in a window until it is closed
+      --instances N           load N instances (1 to 4); --editor opens the editor of each in
+                              a window of its own, one closed window ends that editor while
+                              the others run on; every other option acts on the first
       --editor-screenshot FILE.png
                               open the editor and save what its window shows as PNG
 

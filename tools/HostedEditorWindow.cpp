@@ -12,14 +12,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 class HostedEditorWindow::Window final : public juce::DocumentWindow
 {
 public:
-    explicit Window (juce::AudioProcessorEditor& content)
+    Window (juce::AudioProcessorEditor& content, juce::Point<int> topLeft)
         : juce::DocumentWindow (content.getName().isNotEmpty() ? content.getName() : juce::String ("Plug-in"),
                                 juce::Colours::black, juce::DocumentWindow::closeButton, true)
     {
         setUsingNativeTitleBar (true);
         setContentNonOwned (&content, true);
         setResizable (false, false);
-        setTopLeftPosition (60, 60);
+        setTopLeftPosition (topLeft);
         setVisible (true);
     }
 
@@ -28,14 +28,15 @@ public:
     bool closeRequested = false;
 };
 
-HostedEditorWindow::HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToShow)
+HostedEditorWindow::HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToShow,
+                                        juce::Point<int> topLeft)
     : editor (std::move (editorToShow))
 {
-    window = std::make_unique<Window> (*editor);
+    window = std::make_unique<Window> (*editor, topLeft);
 }
 
 std::unique_ptr<HostedEditorWindow> HostedEditorWindow::open (juce::AudioPluginInstance& instance,
-                                                              juce::String& error)
+                                                              juce::String& error, juce::Point<int> topLeft)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -57,7 +58,7 @@ std::unique_ptr<HostedEditorWindow> HostedEditorWindow::open (juce::AudioPluginI
         return nullptr;
     }
 
-    std::unique_ptr<HostedEditorWindow> result (new HostedEditorWindow (std::move (editor)));
+    std::unique_ptr<HostedEditorWindow> result (new HostedEditorWindow (std::move (editor), topLeft));
 
     // The window manager maps the window and the plug-in draws into its own
     // embedded window asynchronously.

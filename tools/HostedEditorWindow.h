@@ -12,10 +12,12 @@
 class HostedEditorWindow
 {
 public:
-    /** Opens the editor and waits until the window shows. nullptr and an error
-        when the plug-in has no editor or there is no desktop to show it on. */
+    /** Opens the editor in a window whose top left corner is at topLeft on
+        the screen and waits until the window shows. nullptr and an error when
+        the plug-in has no editor or there is no desktop to show it on. */
     static std::unique_ptr<HostedEditorWindow> open (juce::AudioPluginInstance& instance,
-                                                     juce::String& error);
+                                                     juce::String& error,
+                                                     juce::Point<int> topLeft = {60, 60});
 
     /** Closes the window and deletes the editor. */
     ~HostedEditorWindow();
@@ -43,7 +45,7 @@ public:
 private:
     class Window;
 
-    HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor);
+    HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, juce::Point<int> topLeft);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Window> window;

@@ -150,16 +150,19 @@ bool HostedPlugin::setMainLayout (const juce::AudioChannelSet& input, const juce
            instance->getBusesLayout().getMainOutputChannelSet() == output;
 }
 
-bool HostedPlugin::render (juce::AudioBuffer<float>& audio, double sampleRateHz, int blockSizeSamples)
+bool HostedPlugin::render (juce::AudioBuffer<float>& audio, double sampleRateHz, int blockSizeSamples,
+                           int preparedBlockSize)
 {
     const auto numChannels =
         juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
 
-    if (audio.getNumChannels() != numChannels || blockSizeSamples <= 0 || sampleRateHz <= 0.0)
+    if (audio.getNumChannels() != numChannels || blockSizeSamples <= 0 || sampleRateHz <= 0.0 ||
+        preparedBlockSize < 0)
         return false;
 
-    instance->setRateAndBufferSizeDetails (sampleRateHz, blockSizeSamples);
-    instance->prepareToPlay (sampleRateHz, blockSizeSamples);
+    const auto announcedBlockSize = preparedBlockSize > 0 ? preparedBlockSize : blockSizeSamples;
+    instance->setRateAndBufferSizeDetails (sampleRateHz, announcedBlockSize);
+    instance->prepareToPlay (sampleRateHz, announcedBlockSize);
 
     juce::MidiBuffer midi;
 

@@ -61,9 +61,13 @@ public:
     bool setMainLayout (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
 
     /** Processes the audio in place, in blocks of blockSizeSamples (the last
-        one shorter), after preparing the plug-in for the rate and block size.
-        The buffer must have as many channels as the plug-in's current layout. */
-    bool render (juce::AudioBuffer<float>& audio, double sampleRateHz, int blockSizeSamples);
+        one shorter), after preparing the plug-in for the rate and for blocks of
+        at most preparedBlockSize samples (when 0: blockSizeSamples). A host
+        that sends blocks longer than it prepared for breaks the VST3 rules;
+        some offline renders do. The buffer must have as many channels as the
+        plug-in's current layout. */
+    bool render (juce::AudioBuffer<float>& audio, double sampleRateHz, int blockSizeSamples,
+                 int preparedBlockSize = 0);
 
     /** The whole state as JUCE's VST3 hosting keeps it (component and
         controller chunks). */

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -201,6 +202,42 @@ TEST (HostParameter, HandsTheHostOnlyFiniteValuesWithinZeroAndOne)
     }
 
     EXPECT_EQ (0.5f, p.getValue());
+}
+
+TEST (HostParameter, TextsOfValuesOutsideZeroToOneAreThoseOfTheNearestEnd)
+{
+    // Without the clamp a host asking for such values read "nan ft",
+    // "2828.4 ft" or "-3568.3 dB".
+    const char* const textsAtTheEnds[][2] = {{"0.00 ft", "500.0 ft"}, {"0.0 dB", "18.0 dB"},
+                                             {"-\xe2\x88\x9e dB", "20.0 dB"}};
+
+    for (size_t i = 0; i < std::size (parameters); ++i)
+    {
+        SCOPED_TRACE (parameters[i].id);
+        Fixture f (parameters[i]);
+        juce::AudioProcessorParameter& p = f.parameter;
+        p.setValue (0.4f);
+
+        struct Case
+        {
+            float value;
+            juce::String expected;
+        };
+
+        const auto bottom = utf8 (textsAtTheEnds[i][0]);
+        const auto top = utf8 (textsAtTheEnds[i][1]);
+        const Case cases[] = {
+            {0.0f, bottom},       {-0.5f, bottom},     {-1.0e-45f, bottom}, {-infinityF, bottom},
+            {1.0f, top},          {2.0f, top},         {1.0e30f, top},      {infinityF, top},
+            // setValue ignores a NaN: the text is that of the value kept.
+            {notANumberF, p.getCurrentValueAsText()},
+        };
+
+        for (const auto& c : cases)
+            EXPECT_EQ (c.expected, p.getText (c.value, 128)) << c.value;
+
+        EXPECT_EQ (0.4f, p.getValue());
+    }
 }
 
 TEST (HostParameter, IgnoresNonFiniteValuesFromTheHost)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -281,6 +282,60 @@ TEST_F (ProcessorTest, UnusablePreparesLeaveTheAudioUntouched)
         expectSameSamples (buffer, input, 0, 0);
         expectSameSamples (buffer, input, 1, 1);
     }
+}
+
+TEST_F (ProcessorTest, APrepareForAnAbsurdBlockSizeFiltersAsTheLongestPreparedBlockDoes)
+{
+    // INT_MAX samples would be 16 GB of doubles: the processor is sized for
+    // 65536 and takes longer blocks in pieces of that length.
+    const auto input = makeBuffer (2, 70000, [] (int i) { return std::sin (0.05 * i) + (i % 97 == 0 ? 1.0 : 0.0); });
+
+    auto runWith = [&] (int preparedBlockSize)
+    {
+        const auto processor = makeProcessor();
+        EXPECT_NO_THROW (processor->prepareToPlay (48000.0, preparedBlockSize));
+        processor->distanceParameter->setValueNotifyingHost (0.2f); // so that values glide
+        auto buffer = input;
+        ScopedAllocationCounter allocations;
+        processInBlocks (*processor, buffer, input.getNumSamples());
+        EXPECT_EQ (allocations.getCount(), 0);
+        return buffer;
+    };
+
+    const auto absurd = runWith (std::numeric_limits<int>::max());
+    const auto longest = runWith (65536);
+
+    expectSameSamples (absurd, longest, 0, 0);
+    expectSameSamples (absurd, longest, 1, 1);
+    EXPECT_NE (absurd.getSample (0, 1000), input.getSample (0, 1000));
+}
+
+TEST_F (ProcessorTest, APrepareThatCannotGetItsMemoryLeavesTheAudioPassingThrough)
+{
+    const auto processor = makeProcessor();
+    processor->prepareToPlay (48000.0, 512);
+
+    {
+        // The work buffer alone needs 32 KiB.
+        ScopedAllocationLimit outOfMemory (1024);
+        EXPECT_NO_THROW (processor->prepareToPlay (48000.0, 4096));
+    }
+
+    const auto input = makeBuffer (2, 3000, [] (int i) { return std::sin (0.1 * i); });
+    auto buffer = input;
+    {
+        ScopedAllocationCounter allocations;
+        processInBlocks (*processor, buffer, 700);
+        EXPECT_EQ (allocations.getCount(), 0);
+    }
+
+    expectSameSamples (buffer, input, 0, 0);
+    expectSameSamples (buffer, input, 1, 1);
+
+    // A prepare that gets its memory filters again.
+    processor->prepareToPlay (48000.0, 4096);
+    processInBlocks (*processor, buffer, 700);
+    EXPECT_NE (buffer.getSample (0, 1000), input.getSample (0, 1000));
 }
 
 TEST_F (ProcessorTest, ABlockLongerThanPreparedIsProcessedAsPreparedSizeBlocks)

@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -11,11 +12,15 @@ namespace
 {
 thread_local int armedDepth = 0;
 thread_local std::int64_t allocationsOnThisThread = 0;
+thread_local std::size_t largestAllowedBytes = SIZE_MAX;
 
 void* allocate (std::size_t size)
 {
     if (armedDepth > 0)
         ++allocationsOnThisThread;
+
+    if (size > largestAllowedBytes)
+        return nullptr;
 
     return std::malloc (size == 0 ? 1 : size);
 }
@@ -24,6 +29,9 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (armedDepth > 0)
         ++allocationsOnThisThread;
+
+    if (size > largestAllowedBytes)
+        return nullptr;
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
@@ -52,6 +60,17 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::int64_t ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationsOnThisThread - startCount;
+}
+
+ScopedAllocationLimit::ScopedAllocationLimit (std::size_t largestAllowed) noexcept
+    : previousLimit (largestAllowedBytes)
+{
+    largestAllowedBytes = largestAllowed;
+}
+
+ScopedAllocationLimit::~ScopedAllocationLimit()
+{
+    largestAllowedBytes = previousLimit;
 }
 
 void* operator new (std::size_t size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /** Counts heap allocations made on the calling thread while an instance lives.
@@ -22,4 +23,20 @@ public:
 
 private:
     std::int64_t startCount;
+};
+
+/** Makes every heap allocation larger than a given size fail on the calling
+    thread while an instance lives, as when memory runs out: operator new throws
+    std::bad_alloc, the nothrow forms return nullptr. */
+class ScopedAllocationLimit
+{
+public:
+    explicit ScopedAllocationLimit (std::size_t largestAllowedBytes) noexcept;
+    ~ScopedAllocationLimit();
+
+    ScopedAllocationLimit (const ScopedAllocationLimit&) = delete;
+    ScopedAllocationLimit& operator= (const ScopedAllocationLimit&) = delete;
+
+private:
+    std::size_t previousLimit;
 };

@@ -602,6 +602,8 @@ TEST (HostCommandLine, RefusesUnusableArgumentsWithAUsageError)
         {modulePath().getFullPathName(), "--set", "D=1.5"},
         {modulePath().getFullPathName(), "--in", "a.wav", "--test-signal", "--out", "b.wav"},
         {modulePath().getFullPathName(), "--block", "0"},
+        {modulePath().getFullPathName(), "--prepared-block", "99999999999"},
+        {modulePath().getFullPathName(), "--instances", "5"},
         {modulePath().getFullPathName(), "--frobnicate"},
     };
 
