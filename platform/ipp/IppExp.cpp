@@ -154,7 +154,7 @@ IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
         return ippStsSizeErr;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (ippstandin::useAvx2())
+    if (dsp::useAvx2())
     {
         expArrayAvx2 (pSrc, pDst, len);
         return ippStsNoErr;
