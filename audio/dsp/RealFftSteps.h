@@ -6,7 +6,7 @@
 // here is inlined into functions that are compiled twice (baseline and AVX2), so
 // both builds run the same operations in the same order.
 
-#include "FftPlan.h"
+#include "RealFftTables.h"
 #include "SimdVectors.h"
 
 #include <cstdint>
@@ -32,18 +32,6 @@ inline int log2Of (int powerOfTwo) noexcept
 
     return order;
 }
-
-//==============================================================================
-// Real FFT of M points through a complex FFT of M/2 points: the even samples
-// go in the real parts, the odd ones in the imaginary parts.
-struct RealFft
-{
-    const dsp::FftPlan* plan;
-    const double* rotation; // cos at [k], sin at [half + 1 + k]
-    double* re;
-    double* im;
-    int half;
-};
 
 // Bin k of the real transform from bins k and half - k of the packed complex
 // transform (bin half standing for bin 0).

@@ -2,7 +2,21 @@
 
 #include "BufferArena.h"
 #include "FftPlan.h"
-#include "RealFftSteps.h"
+
+namespace dsp
+{
+/** A real FFT of M points run through a complex FFT of M/2 points: the even
+    samples go in the real parts, the odd ones in the imaginary parts (see
+    RealFftSteps.h). */
+struct RealFft
+{
+    const FftPlan* plan;
+    const double* rotation; // cos at [k], sin at [half + 1 + k]
+    double* re;
+    double* im;
+    int half;
+};
+} // namespace dsp
 
 /** The tables of a convolution's real transforms, one set per size M (powers
     of two from a smallest size on): the complex plan of M/2 points and the
