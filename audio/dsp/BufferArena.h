@@ -11,14 +11,9 @@
     delay lines, cached spectra. Each piece starts on a 64-byte boundary.
 
     The owner writes its layout once, as a function that takes every piece in
-    turn, and runs it twice: before allocate every take measures and gives
-    null; after it, the same takes in the same order hand out the pieces.
-
-        arena.release();
-        layOut (arena);          // measures
-        if (! arena.allocate())  // memory short, or too large for IPP's int sizes
-            return false;
-        layOut (arena);          // hands out
+    turn, and allocateFor runs it twice: first every take measures and gives
+    null; after the allocation the same takes in the same order hand out the
+    pieces.
 
     Not copyable; the memory goes with the arena.
 */
@@ -38,15 +33,29 @@ public:
         return piece;
     }
 
-    /** Allocates what the measuring pass took and starts handing it out. */
-    bool allocate() noexcept
+    /** Frees what the arena held, then runs layOut (arena) to measure, allocates
+        and runs it again to hand out the pieces. False, holding nothing, when
+        memory is short or the total is too large for IPP's int sizes. */
+    template <typename LayOut>
+    bool allocateFor (LayOut&& layOut) noexcept
     {
+        release();
+        layOut (*this);
+
         if (used == 0 || used > std::size_t (0x7fffffff))
+        {
+            release();
             return false;
+        }
 
         memory.reset (ippsMalloc_8u (int (used)));
         used = 0;
-        return memory != nullptr;
+
+        if (memory == nullptr)
+            return false;
+
+        layOut (*this);
+        return true;
     }
 
     /** Frees the memory; the next take measures again. */

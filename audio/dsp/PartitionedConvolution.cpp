@@ -595,15 +595,12 @@ bool PartitionedConvolution::prepare (int maxSourceLength, int kernelLen, int ne
     for (int n = minLength; n <= maxLength; ++n)
         delayLineDoubles = std::max (delayLineDoubles, spectraDoubles (n, kernelLen));
 
-    layOut (arena, delayLineDoubles);
-
-    if (!arena.allocate())
+    if (!arena.allocateFor ([&] (BufferArena& pieces) { layOut (pieces, delayLineDoubles); }))
     {
         release();
         return false;
     }
 
-    layOut (arena, delayLineDoubles);
     transforms.build();
     spectra.clear();
     return true;

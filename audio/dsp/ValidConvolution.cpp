@@ -282,15 +282,12 @@ bool ValidConvolution::prepare (int newMaxSourceLength, int newKernelLength) noe
     if (largest == 0)
         return true;
 
-    layOut (arena, largest);
-
-    if (!arena.allocate())
+    if (!arena.allocateFor ([&] (BufferArena& pieces) { layOut (pieces, largest); }))
     {
         release();
         return false;
     }
 
-    layOut (arena, largest);
     transforms.build();
     spectra.clear();
     return true;

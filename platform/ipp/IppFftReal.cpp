@@ -129,21 +129,6 @@ BREVOLTA_RFFT_INLINE void forwardPost (const double* __restrict zr, const double
     }
 }
 
-void forwardPostBaseline (const double* zr, const double* zi, const double* c, const double* s, int halfSize,
-                          double scale, double* dst) noexcept
-{
-    forwardPost (zr, zi, c, s, halfSize, scale, dst);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void forwardPostAvx2 (const double* zr, const double* zi, const double* c,
-                                                        const double* s, int halfSize, double scale,
-                                                        double* dst) noexcept
-{
-    forwardPost (zr, zi, c, s, halfSize, scale, dst);
-}
-#endif
-
 bool hasArguments (const void* a, const void* b, const IppsFFTSpec_R_64f* spec, const Ipp8u* buffer) noexcept
 {
     return a != nullptr && b != nullptr && spec != nullptr && (spec->order == 0 || buffer != nullptr);
@@ -239,15 +224,9 @@ IppStatus ippsFFTFwd_RToCCS_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFT
     re[half] = re[0];
     im[half] = im[0];
 
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (dsp::useAvx2())
-    {
-        forwardPostAvx2 (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst);
-        return ippStsNoErr;
-    }
-#endif
-
-    forwardPostBaseline (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst);
+    dsp::dispatchInstructionSet (
+        [&] (auto) BREVOLTA_INLINE_STEP
+        { forwardPost (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst); });
     return ippStsNoErr;
 }
 
