@@ -6,8 +6,8 @@
 // denormals flushed to zero and read as zero. Every block starts from fresh
 // noise, so no figure depends on a signal that decays block after block.
 
+#include "ConvolutionAlgorithm.h"
 #include "EqManager.h"
-#include "IppLayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,20 +100,10 @@ void engineBlocks (benchmark::State& state, bool gliding, bool partitioned = tru
     EqManager engine (&delegate);
     engine.setSampleRate (sampleRateHz);
 
-#if !BREVOLTA_HAVE_IPP
     // The convolution chooses its paths when it is prepared.
-    ippstandin::disablePartitionedConvolution (!partitioned);
+    ConvolutionAlgorithm::allowPartitionedPath (partitioned);
     engine.prepare (blockSize, numChannels);
-    ippstandin::disablePartitionedConvolution (false);
-#else
-    if (!partitioned)
-    {
-        state.SkipWithError ("only our own layer has a partitioned convolution");
-        return;
-    }
-
-    engine.prepare (blockSize, numChannels);
-#endif
+    ConvolutionAlgorithm::allowPartitionedPath (true);
 
     const auto input = noise (std::size_t (blockSize), 1);
     std::vector<std::vector<double>> channels (numChannels, input);

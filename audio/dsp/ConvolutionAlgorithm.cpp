@@ -1,15 +1,9 @@
 #include "ConvolutionAlgorithm.h"
 
-#include "IppLayer.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
-
-void ConvolutionAlgorithm::WorkBufferDeleter::operator() (unsigned char* buffer) const noexcept
-{
-    ippsFree (buffer);
-}
 
 ConvolutionAlgorithm::ConvolutionAlgorithm() = default;
 
@@ -25,15 +19,21 @@ constexpr int kept = ConvolutionAlgorithm::kernelLength - 1;
 // Room behind each channel's history beyond the longest block: the history is
 // moved back to the front once in this many samples.
 constexpr int historySlack = 4096;
+
+std::atomic<bool> partitionedPathAllowed{true};
 } // namespace
+
+void ConvolutionAlgorithm::allowPartitionedPath (bool allow) noexcept
+{
+    partitionedPathAllowed.store (allow, std::memory_order_relaxed);
+}
 
 void ConvolutionAlgorithm::reset() noexcept
 {
-    workBuffer.reset();
-    partitionedBuffer.reset();
+    prepared = false;
+    valid.release();
+    partitioned.release();
     channels.clear();
-    minPartitionedLength = 0;
-    maxPartitionedLength = -1;
 }
 
 void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noexcept
@@ -51,10 +51,6 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
         return;
 
     const int sourceLength = newMaxBlockSize + kept;
-    int bufferBytes = 0;
-
-    if (brevoltaConvolveValidGetBufferSize (sourceLength, kernelLength, &bufferBytes) != ippStsNoErr)
-        return;
 
     try
     {
@@ -69,39 +65,18 @@ void ConvolutionAlgorithm::prepare (int newMaxBlockSize, int newNumChannels) noe
         return;
     }
 
-    workBuffer.reset (ippsMalloc_8u (bufferBytes));
-
-    if (workBuffer == nullptr ||
-        brevoltaConvolveValidInit (sourceLength, kernelLength, workBuffer.get()) != ippStsNoErr)
+    if (!valid.prepare (sourceLength, kernelLength))
     {
         reset();
         return;
     }
 
-    // Short blocks take the partitioned path where it exists; without it (the
-    // real library, or memory short) every block takes the valid-part path.
-    int minLength = 0, maxLength = 0, partitionedBytes = 0;
+    // Short blocks take the partitioned path; without its memory every block
+    // takes the valid-part path.
+    if (partitionedPathAllowed.load (std::memory_order_relaxed))
+        partitioned.prepare (sourceLength, kernelLength, newNumChannels);
 
-    if (brevoltaConvolvePartitionedGetRange (sourceLength, kernelLength, &minLength, &maxLength) ==
-            ippStsNoErr &&
-        brevoltaConvolvePartitionedGetBufferSize (sourceLength, kernelLength, newNumChannels,
-                                                  &partitionedBytes) == ippStsNoErr)
-    {
-        partitionedBuffer.reset (ippsMalloc_8u (partitionedBytes));
-
-        if (partitionedBuffer != nullptr &&
-            brevoltaConvolvePartitionedInit (sourceLength, kernelLength, newNumChannels,
-                                             partitionedBuffer.get()) == ippStsNoErr)
-        {
-            minPartitionedLength = minLength;
-            maxPartitionedLength = maxLength;
-        }
-        else
-        {
-            partitionedBuffer.reset();
-        }
-    }
-
+    prepared = true;
     numChannels = newNumChannels;
     maxBlockSize = newMaxBlockSize;
     historyCapacity = sourceLength + historySlack;
@@ -153,16 +128,14 @@ void ConvolutionAlgorithm::processPiece (const double* input, int numSamples, in
     std::memcpy (source + kept, input, sizeof (double) * std::size_t (numSamples));
     state.start += numSamples;
 
-    if (numSamples >= minPartitionedLength && numSamples <= maxPartitionedLength &&
-        brevoltaConvolvePartitioned_64f (source, numSamples + kept, channel, state.delayLineContinues ? 1 : 0,
-                                         kernels, numKernels, kernelLength, outputs,
-                                         partitionedBuffer.get()) == ippStsNoErr)
+    if (numSamples >= partitioned.getMinBlockLength() && numSamples <= partitioned.getMaxBlockLength() &&
+        partitioned.process (source, numSamples + kept, channel, state.delayLineContinues, kernels, numKernels,
+                             kernelLength, outputs))
     {
         state.delayLineContinues = true;
         return;
     }
 
     state.delayLineContinues = false;
-    brevoltaConvolveValid_64f (source, numSamples + kept, kernels, numKernels, kernelLength, outputs,
-                               workBuffer.get());
+    valid.process (source, numSamples + kept, kernels, numKernels, kernelLength, outputs);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PartitionedConvolution.h"
+#include "ValidConvolution.h"
+
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 /** Streaming FIR convolution of several channels with 512-tap kernels.
@@ -12,10 +14,11 @@
     block. processAll applies several kernels to one block over the same
     history and gives each exactly what process would give.
 
-    Short blocks go through a uniformly partitioned FFT convolution, whose
-    per-channel delay line of input spectra follows the time-domain history;
-    other lengths (and builds where it is not available) through the valid
-    part of a linear convolution over the history. A block whose length differs
+    Short blocks go through a uniformly partitioned FFT convolution
+    (PartitionedConvolution), whose per-channel delay line of input spectra
+    follows the time-domain history; other lengths, and every block when its
+    memory could not be had, through the valid part of a linear convolution
+    over the history (ValidConvolution). A block whose length differs
     from the previous one's, or that follows a block of the other path, has its
     delay line rebuilt from the history first, so any sequence of block lengths
     gives the running FIR sum within rounding.
@@ -44,7 +47,7 @@ public:
     /** Releases the prepared buffers; the instance becomes unprepared. */
     void reset() noexcept;
 
-    bool isPrepared() const noexcept { return workBuffer != nullptr; }
+    bool isPrepared() const noexcept { return prepared; }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     int getNumChannels() const noexcept { return numChannels; }
 
@@ -59,11 +62,15 @@ public:
 
     static constexpr int maxKernels = 4;
 
+    /** Whether the last prepare set up the partitioned path for short blocks. */
+    bool hasPartitionedPath() const noexcept { return partitioned.isPrepared(); }
+
+    /** With false, later prepares leave the partitioned path out, as when its
+        memory cannot be had, until this is called with true. Lets a test and
+        the benchmark run every block through the valid-part path. */
+    static void allowPartitionedPath (bool allow) noexcept;
+
 private:
-    struct WorkBufferDeleter
-    {
-        void operator() (unsigned char* buffer) const noexcept;
-    };
 
     // One channel's input. The block goes behind the last 511 samples, which
     // begin at start; start moves on by every block and returns to the front
@@ -82,9 +89,8 @@ private:
     int numChannels = 0;
     int maxBlockSize = 0;
     int historyCapacity = 0;
-    int minPartitionedLength = 0;
-    int maxPartitionedLength = -1;
+    bool prepared = false;
     std::vector<Channel> channels;
-    std::unique_ptr<unsigned char, WorkBufferDeleter> workBuffer;
-    std::unique_ptr<unsigned char, WorkBufferDeleter> partitionedBuffer;
+    ValidConvolution valid;
+    PartitionedConvolution partitioned;
 };

@@ -1,7 +1,6 @@
 #include "EqManager.h"
 
 #include "AirAbsorption.h"
-#include "BlackmanWindow.h"
 #include "ConvolutionAlgorithm.h"
 
 #include <algorithm>
@@ -46,9 +45,8 @@ EqManagerDelegate* requireDelegate (EqManagerDelegate* delegate) noexcept
 } // namespace
 
 EqManager::EqManager (EqManagerDelegate* d)
-    : delegate (requireDelegate (d)), transform (kernelLength),
-      convolution (std::make_unique<ConvolutionAlgorithm>()), kernelA (kernelLength, 0.0),
-      kernelB (kernelLength, 0.0), window (kernelLength, 0.0), transformScratch (kernelLength, 0.0)
+    : delegate (requireDelegate (d)), convolution (std::make_unique<ConvolutionAlgorithm>()),
+      kernelA (kernelLength, 0.0), kernelB (kernelLength, 0.0)
 {
     for (auto* ramp : {&distance, &distanceAttenuation, &amount, &temperature, &humidity, &gain})
         ramp->setSampleRate (rampStartRateHz);
@@ -65,8 +63,6 @@ EqManager::EqManager (EqManagerDelegate* d)
         slot.mixedKernel.assign (kernelLength, 0.0);
         slot.rawKernel.assign (kernelLength, 0.0);
     }
-
-    fillBlackmanWindow (window.data());
 }
 
 EqManager::~EqManager() = default;
@@ -331,14 +327,20 @@ void EqManager::getKernel (double* out, KernelSource& source, int offset) noexce
 void EqManager::designKernel (double temperatureCelsius, double humidityPercent, double distanceMetres,
                               int designRateHz, double* out) noexcept
 {
-    designer.design (temperatureCelsius, humidityPercent, distanceMetres, designRateHz, out, false);
+    designer.design ({.temperatureCelsius = temperatureCelsius,
+                      .humidityPercent = humidityPercent,
+                      .distanceMetres = distanceMetres},
+                     designRateHz, out, false);
     ++kernelDesignCount;
 }
 
 void EqManager::designNormalisedKernel (double distanceMetres, double temperatureCelsius,
                                         double humidityPercent, double* out) noexcept
 {
-    designer.design (temperatureCelsius, humidityPercent, distanceMetres, sampleRateHz, out, true);
+    designer.design ({.temperatureCelsius = temperatureCelsius,
+                      .humidityPercent = humidityPercent,
+                      .distanceMetres = distanceMetres},
+                     sampleRateHz, out, true);
     ++kernelDesignCount;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EqManagerDelegate.h"
-#include "FftHelper.h"
 #include "KernelDesigner.h"
 #include "ParameterRamp.h"
 
@@ -146,7 +145,6 @@ private:
                        bool oneKernel, BlockGains gains) noexcept;
 
     EqManagerDelegate* const delegate;
-    FftHelper transform;
     std::unique_ptr<ConvolutionAlgorithm> convolution;
     std::array<KernelCacheSlot, 2> kernelCache;
     std::size_t lastUsedSlot = 1;
@@ -161,9 +159,7 @@ private:
 
     ParameterRamp distance, distanceAttenuation, amount, temperature, humidity, gain;
 
-    std::vector<double> window;
-    std::vector<double> transformScratch;
-    KernelDesigner designer;
+    KernelDesigner designer; // holds its own window and transform
 
     std::uint64_t kernelDesignCount = 0;
 };

@@ -115,10 +115,11 @@ void KernelDesigner::prepareAir (int sampleRateHz, double temperatureCelsius, do
     airHumidity = humidityPercent;
 }
 
-void KernelDesigner::design (double temperatureCelsius, double humidityPercent, double distanceMetres,
-                             int sampleRateHz, double* out, bool unitSum) noexcept
+void KernelDesigner::design (const KernelConditions& conditions, int sampleRateHz, double* out,
+                             bool unitSum) noexcept
 {
-    prepareAir (sampleRateHz, temperatureCelsius, humidityPercent);
+    const double distanceMetres = conditions.distanceMetres;
+    prepareAir (sampleRateHz, conditions.temperatureCelsius, conditions.humidityPercent);
 
     // Linear magnitude of the absorption over the distance, bins 0 to 128 and
     // then 256 down to 129: bin k and its mirror 256 - k lie 129 apart.

@@ -25,6 +25,16 @@
     takes no lock and may run on the audio thread. One designer serves one
     thread at a time.
 */
+/** What a kernel is designed for: the air and the distance through it. The
+    engine's two design calls take these three in different orders; they meet
+    here by name. */
+struct KernelConditions
+{
+    double temperatureCelsius = 0.0;
+    double humidityPercent = 0.0;
+    double distanceMetres = 0.0;
+};
+
 class KernelDesigner
 {
 public:
@@ -39,8 +49,7 @@ public:
 
     /** Writes 512 taps into out. With unitSum the taps are scaled to sum to 1,
         unless their sum is exactly 0 (a NaN sum scales them to NaN). */
-    void design (double temperatureCelsius, double humidityPercent, double distanceMetres, int sampleRateHz,
-                 double* out, bool unitSum) noexcept;
+    void design (const KernelConditions& conditions, int sampleRateHz, double* out, bool unitSum) noexcept;
 
     /** Makes the per-bin table ready for this rate and air, so that the next
         design with them needs no model evaluation. */

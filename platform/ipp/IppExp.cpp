@@ -132,17 +132,6 @@ BREVOLTA_EXP_INLINE void expArray (const double* __restrict src, double* __restr
     }
 }
 
-void expArrayBaseline (const double* src, double* dst, int len) noexcept
-{
-    expArray (src, dst, len);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void expArrayAvx2 (const double* src, double* dst, int len) noexcept
-{
-    expArray (src, dst, len);
-}
-#endif
 } // namespace
 
 IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
@@ -153,14 +142,6 @@ IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     if (len < 1)
         return ippStsSizeErr;
 
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (ippstandin::useAvx2())
-    {
-        expArrayAvx2 (pSrc, pDst, len);
-        return ippStsNoErr;
-    }
-#endif
-
-    expArrayBaseline (pSrc, pDst, len);
+    dsp::dispatchInstructionSet ([&] (auto) BREVOLTA_INLINE_STEP { expArray (pSrc, pDst, len); });
     return ippStsNoErr;
 }

@@ -22,7 +22,7 @@ struct IppsFFTSpec_R_64f
     int halfSize;
     const double* twiddleCos; // cos (2 pi m / N), m = 0 .. M/2
     const double* twiddleSin; // sin (2 pi m / N)
-    ippstandin::FftPlan plan;
+    dsp::FftPlan plan;
 };
 
 namespace
@@ -30,8 +30,8 @@ namespace
 constexpr int maxOrder = 20;
 constexpr double pi = 3.14159265358979323846;
 
-using ippstandin::alignUp;
-using ippstandin::roundUp;
+using dsp::alignUp;
+using dsp::roundUp;
 
 using ippstandin::fftScaleFor;
 using ippstandin::isValidFftFlag;
@@ -129,21 +129,6 @@ BREVOLTA_RFFT_INLINE void forwardPost (const double* __restrict zr, const double
     }
 }
 
-void forwardPostBaseline (const double* zr, const double* zi, const double* c, const double* s, int halfSize,
-                          double scale, double* dst) noexcept
-{
-    forwardPost (zr, zi, c, s, halfSize, scale, dst);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void forwardPostAvx2 (const double* zr, const double* zi, const double* c,
-                                                        const double* s, int halfSize, double scale,
-                                                        double* dst) noexcept
-{
-    forwardPost (zr, zi, c, s, halfSize, scale, dst);
-}
-#endif
-
 bool hasArguments (const void* a, const void* b, const IppsFFTSpec_R_64f* spec, const Ipp8u* buffer) noexcept
 {
     return a != nullptr && b != nullptr && spec != nullptr && (spec->order == 0 || buffer != nullptr);
@@ -160,7 +145,7 @@ IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpe
 
     const int half = order > 0 ? 1 << (order - 1) : 1;
     *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_R_64f)) + 2 * twiddleBytes (half) +
-                      ippstandin::FftPlan::tableBytes (half));
+                      dsp::FftPlan::tableBytes (half));
     *pSpecBufferSize = 0;
     // Split real and imaginary arrays of M + 1 values each (Z[M] repeats Z[0]).
     *pBufferSize = int (64 + 2 * roundUp (sizeof (double) * std::size_t (half + 1)));
@@ -239,15 +224,9 @@ IppStatus ippsFFTFwd_RToCCS_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFT
     re[half] = re[0];
     im[half] = im[0];
 
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (ippstandin::useAvx2())
-    {
-        forwardPostAvx2 (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst);
-        return ippStsNoErr;
-    }
-#endif
-
-    forwardPostBaseline (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst);
+    dsp::dispatchInstructionSet (
+        [&] (auto) BREVOLTA_INLINE_STEP
+        { forwardPost (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst); });
     return ippStsNoErr;
 }
 

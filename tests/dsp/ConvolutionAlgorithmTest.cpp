@@ -371,15 +371,20 @@ TEST (ConvolutionAlgorithm, ChannelsFedTheSameSignalGiveIdenticalOutputsWhileKer
 
 TEST (ConvolutionAlgorithm, WithoutThePartitionedCallEveryBlockStillGetsTheRunningFirSum)
 {
-    // What a build with the real library does: the partitioned family reports
-    // itself unavailable at prepare.
+    // What the convolution does when the partitioned path's memory cannot be
+    // had at prepare.
     const auto signal = dsptest::randomSignal (2000, 38);
     const ChangingKernels kernels;
 
-    ippstandin::disablePartitionedConvolution (true);
+    ConvolutionAlgorithm::allowPartitionedPath (false);
     ConvolutionAlgorithm convolution;
     convolution.prepare (512, 1);
-    ippstandin::disablePartitionedConvolution (false);
+    ConvolutionAlgorithm::allowPartitionedPath (true);
+    ASSERT_FALSE (convolution.hasPartitionedPath());
+
+    ConvolutionAlgorithm allowedAgain;
+    allowedAgain.prepare (512, 1);
+    EXPECT_TRUE (allowedAgain.hasPartitionedPath());
 
     std::vector<std::size_t> blockOfSample;
     const auto output = filterWithKernels (convolution, signal, {32, 64, 100, 7}, kernels, blockOfSample);

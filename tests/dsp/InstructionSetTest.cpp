@@ -1,4 +1,4 @@
-// The stand-in's inner loops run in a baseline build or, where the processor
+// The engine's inner loops (and the IPP stand-in's, which share its core) run in a baseline build or, where the processor
 // offers it, an AVX2 build. Here both run on the same inputs in one program and
 // must agree bit for bit, tails and all.
 
@@ -8,6 +8,7 @@
 #include "Fft.h"
 #include "InstructionSet.h"
 #include "IppLayer.h"
+#include "ValidConvolution.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,23 @@ class BothInstructionSets : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!ippstandin::processorHasAvx2())
+        if (!dsp::processorHasAvx2())
             GTEST_SKIP() << "this processor has no AVX2: there is only the baseline path";
     }
 
-    void TearDown() override { ippstandin::forceBaselineInstructionSet (false); }
+    void TearDown() override { dsp::forceBaselineInstructionSet (false); }
 
     /** Calls run on the AVX2 path, then on the baseline path, and compares the
         outputs bit for bit. run makes everything it uses itself, so that
         nothing one path computed (a cached kernel spectrum) serves the other. */
     static void expectIdentical (const std::function<std::vector<double>()>& run)
     {
-        ippstandin::forceBaselineInstructionSet (false);
-        ASSERT_TRUE (ippstandin::useAvx2());
+        dsp::forceBaselineInstructionSet (false);
+        ASSERT_TRUE (dsp::useAvx2());
         const auto wide = run();
 
-        ippstandin::forceBaselineInstructionSet (true);
-        ASSERT_FALSE (ippstandin::useAvx2());
+        dsp::forceBaselineInstructionSet (true);
+        ASSERT_FALSE (dsp::useAvx2());
         const auto baseline = run();
 
         ASSERT_EQ (wide.size(), baseline.size());
@@ -64,17 +65,13 @@ TEST_F (BothInstructionSets, ValidConvolutionGivesIdenticalOutputsForEveryAlgori
         expectIdentical (
             [&]
             {
-                int bytes = 0;
-                EXPECT_EQ (brevoltaConvolveValidGetBufferSize (srcLen, 512, &bytes), ippStsNoErr);
-                std::unique_ptr<Ipp8u, IppFree> buffer (ippsMalloc_8u (bytes));
-                EXPECT_EQ (brevoltaConvolveValidInit (srcLen, 512, buffer.get()), ippStsNoErr);
+                ValidConvolution convolution;
+                EXPECT_TRUE (convolution.prepare (srcLen, 512));
 
                 std::vector<double> out (2 * std::size_t (numOutputs));
                 const double* kernels[] = {kernelA.data(), kernelB.data()};
                 double* outputs[] = {out.data(), out.data() + numOutputs};
-                EXPECT_EQ (
-                    brevoltaConvolveValid_64f (src.data(), srcLen, kernels, 2, 512, outputs, buffer.get()),
-                    ippStsNoErr);
+                EXPECT_TRUE (convolution.process (src.data(), srcLen, kernels, 2, 512, outputs));
                 return out;
             });
     }

@@ -266,7 +266,8 @@ TEST (AbsorptionKernelDesign, NoTapOrMagnitudeIsEverSubnormal)
         {
             for (bool unitSum : {false, true})
             {
-                designer.design (14.0, 74.0, d, rate, kernel.data(), unitSum);
+                designer.design ({.temperatureCelsius = 14.0, .humidityPercent = 74.0, .distanceMetres = d}, rate,
+                                 kernel.data(), unitSum);
 
                 for (int n = 0; n < 512; ++n)
                     ASSERT_FALSE (dsptest::isSubnormal (kernel[std::size_t (n)]))

@@ -1,14 +1,15 @@
 #pragma once
 
-namespace ippstandin
+#include "SimdVectors.h"
+
+namespace dsp
 {
 
 // The radix-4 step of our transforms, shared by the single transform and the
 // four-lane batches, so that both give the same bits for the same input.
-typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
 
 // One radix-4 step, the fusion of two radix-2 steps, on four butterflies at once.
-__attribute__ ((always_inline)) inline void radix4Butterfly (Double4& r0, Double4& i0, Double4& r1,
+BREVOLTA_SIMD_INLINE void radix4Butterfly (Double4& r0, Double4& i0, Double4& r1,
                                                              Double4& i1, Double4& r2, Double4& i2,
                                                              Double4& r3, Double4& i3, Double4 w1r,
                                                              Double4 w1i, Double4 w2r, Double4 w2i) noexcept
@@ -38,4 +39,4 @@ __attribute__ ((always_inline)) inline void radix4Butterfly (Double4& r0, Double
     i3 = a1i + c3r;
 }
 
-} // namespace ippstandin
+} // namespace dsp

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace ippstandin
+namespace dsp
 {
 
 namespace
@@ -46,4 +46,4 @@ void forceBaselineInstructionSet (bool force) noexcept
     baselineForced.store (force, std::memory_order_relaxed);
 }
 
-} // namespace ippstandin
+} // namespace dsp

@@ -3,11 +3,12 @@
 #include "BufferAlignment.h"
 #include "InstructionSet.h"
 #include "Radix4Butterfly.h"
+#include "SimdVectors.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace ippstandin
+namespace dsp
 {
 
 namespace
@@ -35,9 +36,8 @@ std::size_t twiddleCount (int n) noexcept
 // The stages, written once and compiled for the baseline instruction set and,
 // on x86-64, once more for AVX2. Both run the same IEEE operations in the same
 // order, so they give identical results; only the vector width differs.
-#define BREVOLTA_FFT_STAGES_ATTR __attribute__ ((always_inline)) inline
 
-BREVOLTA_FFT_STAGES_ATTR void firstRadix4 (double* re, double* im, int n) noexcept
+BREVOLTA_SIMD_INLINE void firstRadix4 (double* re, double* im, int n) noexcept
 {
     for (int s = 0; s < n; s += 4)
     {
@@ -62,19 +62,7 @@ BREVOLTA_FFT_STAGES_ATTR void firstRadix4 (double* re, double* im, int n) noexce
     }
 }
 
-typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
-
-BREVOLTA_FFT_STAGES_ATTR Double4 load4 (const double* p) noexcept
-{
-    return *reinterpret_cast<const Double4*> (p);
-}
-
-BREVOLTA_FFT_STAGES_ATTR void store4 (double* p, Double4 v) noexcept
-{
-    *reinterpret_cast<Double4*> (p) = v;
-}
-
-BREVOLTA_FFT_STAGES_ATTR void radix4Stage (double* __restrict re, double* __restrict im, int n, int h,
+BREVOLTA_SIMD_INLINE void radix4Stage (double* __restrict re, double* __restrict im, int n, int h,
                                            const double* __restrict w) noexcept
 {
     const double* w1r = w;
@@ -108,7 +96,7 @@ BREVOLTA_FFT_STAGES_ATTR void radix4Stage (double* __restrict re, double* __rest
     }
 }
 
-BREVOLTA_FFT_STAGES_ATTR void radix2Stage (double* __restrict re, double* __restrict im, int n, int h,
+BREVOLTA_SIMD_INLINE void radix2Stage (double* __restrict re, double* __restrict im, int n, int h,
                                            const double* __restrict w) noexcept
 {
     const double* __restrict wr = w;
@@ -134,13 +122,11 @@ BREVOLTA_FFT_STAGES_ATTR void radix2Stage (double* __restrict re, double* __rest
     }
 }
 
-typedef long long Index4 __attribute__ ((vector_size (32)));
-
 // The first pass with each group of four points in one register: the same
 // additions and subtractions as firstRadix4 (a subtraction as the addition of
 // the negated value, which is exact), for instruction sets with cheap
 // four-wide shuffles.
-BREVOLTA_FFT_STAGES_ATTR void firstRadix4InRegisters (double* re, double* im, int n) noexcept
+BREVOLTA_SIMD_INLINE void firstRadix4InRegisters (double* re, double* im, int n) noexcept
 {
     const Double4 alternate = {1.0, -1.0, 1.0, -1.0};
     const Double4 upperNegated = {1.0, 1.0, -1.0, -1.0};
@@ -166,7 +152,7 @@ BREVOLTA_FFT_STAGES_ATTR void firstRadix4InRegisters (double* re, double* im, in
 }
 
 template <bool wideShuffles>
-BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const double* w,
+BREVOLTA_SIMD_INLINE void runStages (double* re, double* im, int n, const double* w,
                                          bool firstPassDone) noexcept
 {
     int h = 1;
@@ -194,18 +180,6 @@ BREVOLTA_FFT_STAGES_ATTR void runStages (double* re, double* im, int n, const do
         radix2Stage (re, im, n, h, w);
 }
 
-void runStagesBaseline (double* re, double* im, int n, const double* w, bool firstPassDone) noexcept
-{
-    runStages<false> (re, im, n, w, firstPassDone);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void runStagesAvx2 (double* re, double* im, int n, const double* w,
-                                                      bool firstPassDone) noexcept
-{
-    runStages<true> (re, im, n, w, firstPassDone);
-}
-#endif
 } // namespace
 
 std::size_t FftPlan::tableBytes (int numPoints) noexcept
@@ -285,15 +259,8 @@ void FftPlan::run (double* re, double* im, bool firstPassDone) const noexcept
     if (size < 2)
         return;
 
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (useAvx2())
-    {
-        runStagesAvx2 (re, im, size, twiddles, firstPassDone);
-        return;
-    }
-#endif
-
-    runStagesBaseline (re, im, size, twiddles, firstPassDone);
+    dispatchInstructionSet ([&] (auto wide) BREVOLTA_INLINE_STEP
+                            { runStages<decltype (wide)::value> (re, im, size, twiddles, firstPassDone); });
 }
 
-} // namespace ippstandin
+} // namespace dsp

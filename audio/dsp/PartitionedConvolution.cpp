@@ -1,49 +1,24 @@
-// Uniformly partitioned overlap-save convolution for short blocks.
-//
-// A block of n samples meets a kernel cut into P partitions of n taps. With an
-// FFT of M >= 2n points, partition p applied to the spectrum of the M input
-// samples that ended p blocks ago gives, in the last n points of the circular
-// result, the contribution of taps pn .. pn + n - 1 to this block's outputs. So
-// each channel keeps the spectra of its last P input segments (a frequency-
-// domain delay line), and a block costs one forward and one inverse FFT of M
-// points and P products of spectra per kernel, instead of the n x kernelLen
-// multiply-adds of the direct form or one long FFT over the whole kernel.
+// Uniformly partitioned overlap-save convolution for short blocks (see the
+// header for how it works).
 //
 // Spectra are packed in M/2 complex slots: slot 0 holds the two real bins, DC
 // in its real part and M/2 in its imaginary part, so that every other slot is
 // an ordinary complex product and the slot count is a multiple of four.
 
-#include "IppStandIn.h"
+#include "PartitionedConvolution.h"
 
-#include "BufferAlignment.h"
-#include "FftPlan.h"
 #include "InstructionSet.h"
 #include "Radix4Butterfly.h"
 #include "RealFftSteps.h"
+#include "SimdVectors.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace
 {
-using namespace ippstandin;
-
-constexpr std::uint64_t partitionedMagic = 0x4272764370617274ull; // "BrvCpart"
-
-// Block lengths this form serves. Below the lower end the direct form of the
-// valid-part call is as fast; above the upper one the valid-part call's single
-// transform of the whole kernel wins, because a partition would need as large
-// an FFT as the whole kernel does.
-constexpr int smallestPartition = 16;
-constexpr int largestPartition = 256;
-
-constexpr int maxSizes = 6; // M = 32 .. 1024
-constexpr int numSpectrumEntries = 4;
-
-std::atomic<bool> partitionedDisabled{false};
+using namespace dsp;
 
 int fftSizeFor (int partLen) noexcept
 {
@@ -61,111 +36,6 @@ std::size_t spectraDoubles (int partLen, int kernelLen) noexcept
     return std::size_t (partitionsFor (partLen, kernelLen)) * std::size_t (fftSizeFor (partLen));
 }
 
-struct SpectrumEntry
-{
-    int partLen;
-    std::uint64_t lastUse;
-    std::size_t kernelOffset;
-    std::size_t spectraOffset;
-};
-
-struct ChannelState
-{
-    int partLen; // 0: the delay line holds nothing yet
-    int head;    // slot of the newest input spectrum
-};
-
-struct PartitionedLayout
-{
-    std::uint64_t magic;
-    int maxSrcLen;
-    int kernelLen;
-    int numChannels;
-    int minPartLen;
-    int maxPartLen;
-    int minOrder;
-    int numSizes;
-    std::size_t planOffsets[maxSizes];
-    std::size_t tableOffsets[maxSizes];
-    std::size_t rotationOffsets[maxSizes];
-    std::size_t workOffset; // FFT re, im; two accumulators re, im: M/2 each; a batch of 8 x M/2
-    std::size_t channelOffset;
-    std::size_t channelStride; // a ChannelState, then the delay line
-    std::size_t totalBytes;
-    std::uint64_t clock;
-    SpectrumEntry entries[numSpectrumEntries];
-};
-
-bool computeRange (int maxSrcLen, int kernelLen, int& minLen, int& maxLen) noexcept
-{
-    if (partitionedDisabled.load (std::memory_order_relaxed) || kernelLen < smallestPartition ||
-        maxSrcLen < kernelLen)
-        return false;
-
-    minLen = smallestPartition;
-    maxLen = std::min (largestPartition, maxSrcLen - kernelLen + 1);
-    return minLen <= maxLen;
-}
-
-bool computeLayout (int maxSrcLen, int kernelLen, int numChannels, PartitionedLayout& layout) noexcept
-{
-    int minLen = 0, maxLen = 0;
-
-    if (numChannels < 1 || !computeRange (maxSrcLen, kernelLen, minLen, maxLen))
-        return false;
-
-    layout = {};
-    layout.magic = partitionedMagic;
-    layout.maxSrcLen = maxSrcLen;
-    layout.kernelLen = kernelLen;
-    layout.numChannels = numChannels;
-    layout.minPartLen = minLen;
-    layout.maxPartLen = maxLen;
-    layout.minOrder = log2Of (fftSizeFor (minLen));
-    layout.numSizes = log2Of (fftSizeFor (maxLen)) - layout.minOrder + 1;
-
-    if (layout.numSizes > maxSizes)
-        return false;
-
-    std::size_t largestSpectra = 0;
-
-    for (int n = minLen; n <= maxLen; ++n)
-        largestSpectra = std::max (largestSpectra, spectraDoubles (n, kernelLen));
-
-    std::size_t offset = roundUp (sizeof (PartitionedLayout));
-
-    for (int i = 0; i < layout.numSizes; ++i)
-    {
-        const int half = (1 << (layout.minOrder + i)) / 2;
-        layout.planOffsets[i] = offset;
-        offset += roundUp (sizeof (FftPlan));
-        layout.tableOffsets[i] = offset;
-        offset += roundUp (FftPlan::tableBytes (half));
-        layout.rotationOffsets[i] = offset;
-        offset += roundUp (2 * sizeof (double) * std::size_t (half + 1));
-    }
-
-    const auto largestHalf = std::size_t (fftSizeFor (maxLen) / 2);
-    layout.workOffset = offset;
-    offset += roundUp (14 * sizeof (double) * largestHalf);
-
-    layout.channelOffset = offset;
-    layout.channelStride = roundUp (sizeof (ChannelState)) + roundUp (sizeof (double) * largestSpectra);
-    offset += std::size_t (numChannels) * layout.channelStride;
-
-    for (auto& entry : layout.entries)
-    {
-        entry.partLen = 0;
-        entry.kernelOffset = offset;
-        offset += roundUp (sizeof (double) * std::size_t (kernelLen));
-        entry.spectraOffset = offset;
-        offset += roundUp (sizeof (double) * largestSpectra);
-    }
-
-    layout.totalBytes = offset;
-    return true;
-}
-
 //==============================================================================
 // The steps below are compiled once for the baseline instruction set and once
 // for AVX2; both run the same operations in the same order.
@@ -174,7 +44,7 @@ bool computeLayout (int maxSrcLen, int kernelLen, int numChannels, PartitionedLa
     data[offset + t] for t < length, zero where that lies outside data or
     t >= length. */
 template <bool wideShuffles>
-BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* data, int dataLen, int offset,
+BREVOLTA_SIMD_INLINE void forwardPackedImpl (const RealFft& fft, const double* data, int dataLen, int offset,
                                              int length, double* outRe, double* outIm) noexcept
 {
     const int half = fft.half;
@@ -233,7 +103,7 @@ BREVOLTA_CONV_INLINE void forwardPackedImpl (const RealFft& fft, const double* d
     t < length, zero where that lies outside data or t >= length. The transform
     is a radix-4 decimation in time over the bit-reversed packed samples; batch
     holds 2 x 4 x M/2 doubles. */
-BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* data, int dataLen,
+BREVOLTA_SIMD_INLINE void forwardBatchImpl (const RealFft& fft, const double* data, int dataLen,
                                             const int* offsets, int lanes, int length, double scale,
                                             double* const* out, double* batch) noexcept
 {
@@ -323,7 +193,7 @@ BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* da
                 Double4 r1 = load4 (p0 + quarter), i1 = load4 (q0 + quarter);
                 Double4 r2 = load4 (p0 + 2 * quarter), i2 = load4 (q0 + 2 * quarter);
                 Double4 r3 = load4 (p0 + 3 * quarter), i3 = load4 (q0 + 3 * quarter);
-                ippstandin::radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, w1r, w1i, w2r, w2i);
+                radix4Butterfly (r0, i0, r1, i1, r2, i2, r3, i3, w1r, w1i, w2r, w2i);
                 store4 (p0, r0);
                 store4 (q0, i0);
                 store4 (p0 + quarter, r1);
@@ -382,7 +252,7 @@ BREVOLTA_CONV_INLINE void forwardBatchImpl (const RealFft& fft, const double* da
     with forwardPacked's spectra come out of the inverse as the plain circular
     convolution. */
 template <bool wideShuffles>
-BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* kernel, int kernelLen,
+BREVOLTA_SIMD_INLINE void kernelSpectraImpl (const RealFft& fft, const double* kernel, int kernelLen,
                                              int partLen, double* spectra, double* batch) noexcept
 {
     const int half = fft.half;
@@ -427,7 +297,7 @@ BREVOLTA_CONV_INLINE void kernelSpectraImpl (const RealFft& fft, const double* k
 /** Rebuilds a delay line from the source's history: slot P - p gets the
     spectrum of the M samples that ended p blocks before the source's end, for
     p = 1 .. P-1. */
-BREVOLTA_CONV_INLINE void rebuildImpl (const RealFft& fft, const double* src, int srcLen, int partLen,
+BREVOLTA_SIMD_INLINE void rebuildImpl (const RealFft& fft, const double* src, int srcLen, int partLen,
                                        int numPartitions, double* delayLine, double* batch) noexcept
 {
     const int m = 2 * fft.half;
@@ -454,7 +324,7 @@ BREVOLTA_CONV_INLINE void rebuildImpl (const RealFft& fft, const double* src, in
     summed in registers over all partitions; the kernels share the
     loads of the input spectra. Slot 0 is summed as its two real bins apart. */
 template <int numKernels>
-BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int numPartitions, int half,
+BREVOLTA_SIMD_INLINE void accumulateImpl (const double* delayLine, int head, int numPartitions, int half,
                                           const double* const* spectra, double* const* accRe,
                                           double* const* accIm) noexcept
 {
@@ -534,7 +404,7 @@ BREVOLTA_CONV_INLINE void accumulateImpl (const double* delayLine, int head, int
 /** The last partLen points of the inverse of an accumulated packed spectrum
     into out. */
 template <bool wideShuffles>
-BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
+BREVOLTA_SIMD_INLINE void inverseImpl (const RealFft& fft, double* accRe, double* accIm, int partLen,
                                        double* out) noexcept
 {
     const int half = fft.half;
@@ -606,7 +476,7 @@ BREVOLTA_CONV_INLINE void inverseImpl (const RealFft& fft, double* accRe, double
 /** Up to two kernels' outputs for the block whose spectrum is the newest in
     the delay line. */
 template <bool wideShuffles>
-BREVOLTA_CONV_INLINE void convolveImpl (const RealFft& fft, const double* delayLine, int head,
+BREVOLTA_SIMD_INLINE void convolveImpl (const RealFft& fft, const double* delayLine, int head,
                                         int numPartitions, const double* const* spectra, int numKernels,
                                         int partLen, double* const* acc, double* const* out) noexcept
 {
@@ -622,90 +492,27 @@ BREVOLTA_CONV_INLINE void convolveImpl (const RealFft& fft, const double* delayL
         inverseImpl<wideShuffles> (fft, accRe[i], accIm[i], partLen, out[i]);
 }
 
-void forwardPackedBaseline (const RealFft& fft, const double* data, int dataLen, int offset, int length,
-                            double* outRe, double* outIm) noexcept
-{
-    forwardPackedImpl<false> (fft, data, dataLen, offset, length, outRe, outIm);
-}
-
-void kernelSpectraBaseline (const RealFft& fft, const double* kernel, int kernelLen, int partLen,
-                            double* spectra, double* batch) noexcept
-{
-    kernelSpectraImpl<false> (fft, kernel, kernelLen, partLen, spectra, batch);
-}
-
-void rebuildBaseline (const RealFft& fft, const double* src, int srcLen, int partLen, int numPartitions,
-                      double* delayLine, double* batch) noexcept
-{
-    rebuildImpl (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
-}
-
-void convolveBaseline (const RealFft& fft, const double* delayLine, int head, int numPartitions,
-                       const double* const* spectra, int numKernels, int partLen, double* const* acc,
-                       double* const* out) noexcept
-{
-    convolveImpl<false> (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void forwardPackedAvx2 (const RealFft& fft, const double* data, int dataLen,
-                                                          int offset, int length, double* outRe,
-                                                          double* outIm) noexcept
-{
-    forwardPackedImpl<true> (fft, data, dataLen, offset, length, outRe, outIm);
-}
-
-__attribute__ ((target ("avx2"))) void kernelSpectraAvx2 (const RealFft& fft, const double* kernel,
-                                                          int kernelLen, int partLen, double* spectra,
-                                                          double* batch) noexcept
-{
-    kernelSpectraImpl<true> (fft, kernel, kernelLen, partLen, spectra, batch);
-}
-
-__attribute__ ((target ("avx2"))) void rebuildAvx2 (const RealFft& fft, const double* src, int srcLen,
-                                                    int partLen, int numPartitions, double* delayLine,
-                                                    double* batch) noexcept
-{
-    rebuildImpl (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
-}
-
-__attribute__ ((target ("avx2"))) void convolveAvx2 (const RealFft& fft, const double* delayLine, int head,
-                                                     int numPartitions, const double* const* spectra,
-                                                     int numKernels, int partLen, double* const* acc,
-                                                     double* const* out) noexcept
-{
-    convolveImpl<true> (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
-}
-#endif
-
 void forwardPacked (const RealFft& fft, const double* data, int dataLen, int offset, int length,
                     double* outRe, double* outIm) noexcept
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (useAvx2())
-        return forwardPackedAvx2 (fft, data, dataLen, offset, length, outRe, outIm);
-#endif
-    forwardPackedBaseline (fft, data, dataLen, offset, length, outRe, outIm);
+    dispatchInstructionSet (
+        [&] (auto wide) BREVOLTA_INLINE_STEP
+        { forwardPackedImpl<decltype (wide)::value> (fft, data, dataLen, offset, length, outRe, outIm); });
 }
 
-void kernelSpectra (const RealFft& fft, const double* kernel, int kernelLen, int partLen, double* spectra,
-                    double* batch) noexcept
+void makeKernelSpectra (const RealFft& fft, const double* kernel, int kernelLen, int partLen, double* spectra,
+                        double* batch) noexcept
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (useAvx2())
-        return kernelSpectraAvx2 (fft, kernel, kernelLen, partLen, spectra, batch);
-#endif
-    kernelSpectraBaseline (fft, kernel, kernelLen, partLen, spectra, batch);
+    dispatchInstructionSet (
+        [&] (auto wide) BREVOLTA_INLINE_STEP
+        { kernelSpectraImpl<decltype (wide)::value> (fft, kernel, kernelLen, partLen, spectra, batch); });
 }
 
 void rebuild (const RealFft& fft, const double* src, int srcLen, int partLen, int numPartitions,
               double* delayLine, double* batch) noexcept
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (useAvx2())
-        return rebuildAvx2 (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
-#endif
-    rebuildBaseline (fft, src, srcLen, partLen, numPartitions, delayLine, batch);
+    dispatchInstructionSet ([&] (auto) BREVOLTA_INLINE_STEP
+                            { rebuildImpl (fft, src, srcLen, partLen, numPartitions, delayLine, batch); });
 }
 
 /** One or two kernels at once; each output is the same either way. */
@@ -713,201 +520,142 @@ void convolve (const RealFft& fft, const double* delayLine, int head, int numPar
                const double* const* spectra, int numKernels, int partLen, double* const* acc,
                double* const* out) noexcept
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (useAvx2())
-        return convolveAvx2 (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
-#endif
-    convolveBaseline (fft, delayLine, head, numPartitions, spectra, numKernels, partLen, acc, out);
-}
-
-//==============================================================================
-struct PartitionedConvolution
-{
-    PartitionedLayout* layout;
-    Ipp8u* base;
-
-    template <typename T> T* at (std::size_t offset) const noexcept
-    {
-        return reinterpret_cast<T*> (base + offset);
-    }
-
-    double* work (int which) const noexcept
-    {
-        const int largestHalf = (1 << (layout->minOrder + layout->numSizes - 1)) / 2;
-        return at<double> (layout->workOffset) + std::size_t (which) * std::size_t (largestHalf);
-    }
-
-    RealFft realFft (int partLen) const noexcept
-    {
-        const int i = log2Of (fftSizeFor (partLen)) - layout->minOrder;
-        return {at<FftPlan> (layout->planOffsets[i]), at<double> (layout->rotationOffsets[i]), work (0),
-                work (1), fftSizeFor (partLen) / 2};
-    }
-
-    ChannelState& channelState (int channel) const noexcept
-    {
-        return *at<ChannelState> (layout->channelOffset + std::size_t (channel) * layout->channelStride);
-    }
-
-    double* delayLine (int channel) const noexcept
-    {
-        return at<double> (layout->channelOffset + std::size_t (channel) * layout->channelStride +
-                           roundUp (sizeof (ChannelState)));
-    }
-
-    // A kernel's partition spectra, kept by content and partition length; the
-    // least recently used entry makes room.
-    const double* spectraFor (const double* kernel, int partLen, const RealFft& fft) const noexcept
-    {
-        const auto kernelBytes = sizeof (double) * std::size_t (layout->kernelLen);
-        const auto now = ++layout->clock;
-
-        for (auto& entry : layout->entries)
+    dispatchInstructionSet (
+        [&] (auto wide) BREVOLTA_INLINE_STEP
         {
-            if (entry.partLen == partLen &&
-                std::memcmp (at<double> (entry.kernelOffset), kernel, kernelBytes) == 0)
-            {
-                entry.lastUse = now;
-                return at<double> (entry.spectraOffset);
-            }
-        }
-
-        SpectrumEntry* victim = &layout->entries[0];
-
-        for (auto& entry : layout->entries)
-            if (entry.lastUse < victim->lastUse)
-                victim = &entry;
-
-        auto* spectra = at<double> (victim->spectraOffset);
-        std::memcpy (at<double> (victim->kernelOffset), kernel, kernelBytes);
-        kernelSpectra (fft, kernel, layout->kernelLen, partLen, spectra, work (6));
-        victim->partLen = partLen;
-        victim->lastUse = now;
-        return spectra;
-    }
-};
-
-bool findLayout (Ipp8u* buffer, PartitionedConvolution& conv) noexcept
-{
-    if (buffer == nullptr)
-        return false;
-
-    auto* base = alignUp (buffer);
-    auto* layout = reinterpret_cast<PartitionedLayout*> (base);
-
-    if (layout->magic != partitionedMagic)
-        return false;
-
-    conv = {layout, base};
-    return true;
+            convolveImpl<decltype (wide)::value> (fft, delayLine, head, numPartitions, spectra, numKernels,
+                                                  partLen, acc, out);
+        });
 }
 } // namespace
 
 //==============================================================================
-void ippstandin::disablePartitionedConvolution (bool disable) noexcept
+bool PartitionedConvolution::getBlockLengthRange (int maxSourceLength, int kernelLen, int& minLength,
+                                                  int& maxLength) noexcept
 {
-    partitionedDisabled.store (disable, std::memory_order_relaxed);
+    if (kernelLen < smallestPartition || maxSourceLength < kernelLen)
+        return false;
+
+    minLength = smallestPartition;
+    maxLength = std::min (largestPartition, maxSourceLength - kernelLen + 1);
+    return minLength <= maxLength;
 }
 
-IppStatus brevoltaConvolvePartitionedGetRange (int maxSrcLen, int kernelLen, int* pMinLen, int* pMaxLen)
+void PartitionedConvolution::layOut (BufferArena& arena, std::size_t delayLineDoubles) noexcept
 {
-    if (pMinLen == nullptr || pMaxLen == nullptr)
-        return ippStsNullPtrErr;
+    const int smallestFft = fftSizeFor (minBlockLength);
+    const int largestFft = fftSizeFor (maxBlockLength);
+    transforms.layOut (arena, smallestFft, log2Of (largestFft) - log2Of (smallestFft) + 1);
 
-    int minLen = 0, maxLen = 0;
+    const auto largestHalf = std::size_t (largestFft / 2);
+    work.fftRe = arena.take<double> (largestHalf);
+    work.fftIm = arena.take<double> (largestHalf);
 
-    if (!computeRange (maxSrcLen, kernelLen, minLen, maxLen))
-        return ippStsNotSupportedModeErr;
-
-    *pMinLen = minLen;
-    *pMaxLen = maxLen;
-    return ippStsNoErr;
-}
-
-IppStatus brevoltaConvolvePartitionedGetBufferSize (int maxSrcLen, int kernelLen, int numChannels,
-                                                    int* pBufferSize)
-{
-    if (pBufferSize == nullptr)
-        return ippStsNullPtrErr;
-
-    PartitionedLayout layout;
-
-    if (!computeLayout (maxSrcLen, kernelLen, numChannels, layout))
-        return ippStsNotSupportedModeErr;
-
-    const auto bytes = 64 + layout.totalBytes;
-
-    if (bytes > std::size_t (0x7fffffff))
-        return ippStsSizeErr;
-
-    *pBufferSize = int (bytes);
-    return ippStsNoErr;
-}
-
-IppStatus brevoltaConvolvePartitionedInit (int maxSrcLen, int kernelLen, int numChannels, Ipp8u* pBuffer)
-{
-    if (pBuffer == nullptr)
-        return ippStsNullPtrErr;
-
-    PartitionedLayout layout;
-
-    if (!computeLayout (maxSrcLen, kernelLen, numChannels, layout))
-        return ippStsNotSupportedModeErr;
-
-    auto* base = alignUp (pBuffer);
-    std::memcpy (base, &layout, sizeof (PartitionedLayout));
-
-    for (int i = 0; i < layout.numSizes; ++i)
+    for (int i = 0; i < 2; ++i)
     {
-        const int m = 1 << (layout.minOrder + i);
-        auto* plan = new (base + layout.planOffsets[i]) FftPlan();
-        plan->init (m / 2, base + layout.tableOffsets[i]);
-        fillRotation (reinterpret_cast<double*> (base + layout.rotationOffsets[i]), m);
+        work.accRe[i] = arena.take<double> (largestHalf);
+        work.accIm[i] = arena.take<double> (largestHalf);
     }
 
-    for (int c = 0; c < numChannels; ++c)
-        new (base + layout.channelOffset + std::size_t (c) * layout.channelStride) ChannelState{0, 0};
+    work.batch = arena.take<double> (8 * largestHalf);
 
-    return ippStsNoErr;
+    channels = arena.take<Channel> (std::size_t (numChannels));
+
+    if (channels != nullptr)
+        for (int c = 0; c < numChannels; ++c)
+            new (channels + c) Channel{arena.take<double> (delayLineDoubles), 0, 0};
+    else
+        for (int c = 0; c < numChannels; ++c)
+            arena.take<double> (delayLineDoubles);
+
+    spectra.layOut (arena, kernelLength, delayLineDoubles);
 }
 
-IppStatus brevoltaConvolvePartitioned_64f (const Ipp64f* pSrc, int srcLen, int channel, int continues,
-                                           const Ipp64f* const* pKernels, int numKernels, int kernelLen,
-                                           Ipp64f* const* pDst, Ipp8u* pBuffer)
+bool PartitionedConvolution::prepare (int maxSourceLength, int kernelLen, int newNumChannels) noexcept
 {
-    if (pSrc == nullptr || pKernels == nullptr || pDst == nullptr)
-        return ippStsNullPtrErr;
+    release();
 
-    PartitionedConvolution conv{};
+    int minLength = 0, maxLength = 0;
 
-    if (!findLayout (pBuffer, conv))
-        return ippStsContextMatchErr;
+    if (newNumChannels < 1 || !getBlockLengthRange (maxSourceLength, kernelLen, minLength, maxLength))
+        return false;
 
-    const auto& layout = *conv.layout;
+    if (log2Of (fftSizeFor (maxLength)) - log2Of (fftSizeFor (minLength)) + 1 > RealFftTables::maxSizes)
+        return false;
+
+    numChannels = newNumChannels;
+    kernelLength = kernelLen;
+    minBlockLength = minLength;
+    maxBlockLength = maxLength;
+
+    // A delay line, like a kernel's partition spectra, holds P spectra of M
+    // doubles; the partition length that needs the most sets the room.
+    std::size_t delayLineDoubles = 0;
+
+    for (int n = minLength; n <= maxLength; ++n)
+        delayLineDoubles = std::max (delayLineDoubles, spectraDoubles (n, kernelLen));
+
+    if (!arena.allocateFor ([&] (BufferArena& pieces) { layOut (pieces, delayLineDoubles); }))
+    {
+        release();
+        return false;
+    }
+
+    transforms.build();
+    spectra.clear();
+    return true;
+}
+
+void PartitionedConvolution::release() noexcept
+{
+    arena.release();
+    transforms = {};
+    work = {};
+    channels = nullptr;
+    numChannels = 0;
+    kernelLength = 0;
+    minBlockLength = 0;
+    maxBlockLength = 0;
+}
+
+// A kernel's partition spectra, kept by content and partition length.
+const double* PartitionedConvolution::kernelSpectra (const double* kernel, int partLen,
+                                                     const RealFft& fft) noexcept
+{
+    return spectra.find (kernel, partLen,
+                         [&] (double* out)
+                         { makeKernelSpectra (fft, kernel, kernelLength, partLen, out, work.batch); });
+}
+
+bool PartitionedConvolution::process (const double* pSrc, int srcLen, int channel, bool continues,
+                                      const double* const* pKernels, int numKernels, int kernelLen,
+                                      double* const* pDst) noexcept
+{
+    if (pSrc == nullptr || pKernels == nullptr || pDst == nullptr || !isPrepared())
+        return false;
+
     const int partLen = srcLen - kernelLen + 1;
 
-    if (kernelLen != layout.kernelLen || partLen < layout.minPartLen || partLen > layout.maxPartLen ||
-        numKernels < 0)
-        return ippStsSizeErr;
+    if (kernelLen != kernelLength || partLen < minBlockLength || partLen > maxBlockLength || numKernels < 0 ||
+        channel < 0 || channel >= numChannels)
+        return false;
 
-    if (channel < 0 || channel >= layout.numChannels)
-        return ippStsBadArgErr;
-
-    const auto fft = conv.realFft (partLen);
+    const auto fft = transforms.get (log2Of (fftSizeFor (partLen)) - log2Of (fftSizeFor (minBlockLength)),
+                                     work.fftRe, work.fftIm);
     const int m = 2 * fft.half;
     const int numPartitions = partitionsFor (partLen, kernelLen);
     const auto stride = std::size_t (m);
-    auto& state = conv.channelState (channel);
-    double* delayLine = conv.delayLine (channel);
+    auto& state = channels[channel];
+    double* delayLine = state.delayLine;
 
     // A delay line of another partition length, or one that missed blocks,
     // is rebuilt from the source's history: the segments that ended 1 .. P-1
     // blocks ago. Samples older than the history only ever meet taps beyond
     // the kernel or outputs that overlap-save discards, so zeros stand in.
-    if (continues == 0 || state.partLen != partLen)
+    if (!continues || state.partitionLength != partLen)
     {
-        rebuild (fft, pSrc, srcLen, partLen, numPartitions, delayLine, conv.work (6));
-        state.partLen = partLen;
+        rebuild (fft, pSrc, srcLen, partLen, numPartitions, delayLine, work.batch);
+        state.partitionLength = partLen;
         state.head = numPartitions - 1;
     }
 
@@ -917,18 +665,18 @@ IppStatus brevoltaConvolvePartitioned_64f (const Ipp64f* pSrc, int srcLen, int c
 
     // Two kernels at a time share the reads of the delay line. A lookup never
     // pushes out the entry that the other kernel of its pair just found.
-    double* acc[] = {conv.work (2), conv.work (3), conv.work (4), conv.work (5)};
+    double* acc[] = {work.accRe[0], work.accIm[0], work.accRe[1], work.accIm[1]};
 
     for (int k = 0; k < numKernels; k += 2)
     {
         const int count = std::min (2, numKernels - k);
-        const double* spectra[2] = {};
+        const double* partitionSpectra[2] = {};
 
         for (int i = 0; i < count; ++i)
-            spectra[i] = conv.spectraFor (pKernels[k + i], partLen, fft);
+            partitionSpectra[i] = kernelSpectra (pKernels[k + i], partLen, fft);
 
-        convolve (fft, delayLine, state.head, numPartitions, spectra, count, partLen, acc, pDst + k);
+        convolve (fft, delayLine, state.head, numPartitions, partitionSpectra, count, partLen, acc, pDst + k);
     }
 
-    return ippStsNoErr;
+    return true;
 }

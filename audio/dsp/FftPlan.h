@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ippstandin
+namespace dsp
 {
 
 /** The tables of one power-of-two complex FFT, kept in memory that the caller
@@ -53,4 +53,4 @@ private:
     const double* twiddles = nullptr;
 };
 
-} // namespace ippstandin
+} // namespace dsp

@@ -1,14 +1,17 @@
 #pragma once
 
-// Pieces of the real FFT that the stand-in's convolutions share: a real
+// Pieces of the real FFT that the engine's convolutions share: a real
 // transform of M points runs as a complex transform of M/2 points with the even
 // samples in the real parts and the odd ones in the imaginary parts. Everything
 // here is inlined into functions that are compiled twice (baseline and AVX2), so
 // both builds run the same operations in the same order.
 
-#include "FftPlan.h"
+#include "RealFftTables.h"
+#include "SimdVectors.h"
 
-namespace ippstandin
+#include <cstdint>
+
+namespace dsp
 {
 inline int nextPowerOfTwo (int value) noexcept
 {
@@ -30,63 +33,10 @@ inline int log2Of (int powerOfTwo) noexcept
     return order;
 }
 
-#define BREVOLTA_CONV_INLINE __attribute__ ((always_inline)) inline
-
-// Four doubles that may sit at any address; on the baseline instruction set the
-// compiler splits them into pairs.
-typedef double Double4 __attribute__ ((vector_size (32), aligned (8)));
-
-BREVOLTA_CONV_INLINE Double4 load4 (const double* p) noexcept
-{
-    return *reinterpret_cast<const Double4*> (p);
-}
-
-BREVOLTA_CONV_INLINE void store4 (double* p, Double4 v) noexcept
-{
-    *reinterpret_cast<Double4*> (p) = v;
-}
-
-typedef long long Index4 __attribute__ ((vector_size (32)));
-
-/** rows[l][b] = columns[b][l]. */
-BREVOLTA_CONV_INLINE void transpose4 (const Double4* columns, Double4* rows) noexcept
-{
-    const Double4 t0 = __builtin_shuffle (columns[0], columns[1], Index4{0, 4, 2, 6});
-    const Double4 t1 = __builtin_shuffle (columns[0], columns[1], Index4{1, 5, 3, 7});
-    const Double4 t2 = __builtin_shuffle (columns[2], columns[3], Index4{0, 4, 2, 6});
-    const Double4 t3 = __builtin_shuffle (columns[2], columns[3], Index4{1, 5, 3, 7});
-    rows[0] = __builtin_shuffle (t0, t2, Index4{0, 1, 4, 5});
-    rows[1] = __builtin_shuffle (t1, t3, Index4{0, 1, 4, 5});
-    rows[2] = __builtin_shuffle (t0, t2, Index4{2, 3, 6, 7});
-    rows[3] = __builtin_shuffle (t1, t3, Index4{2, 3, 6, 7});
-}
-
-//==============================================================================
-// Real FFT of M points through a complex FFT of M/2 points: the even samples
-// go in the real parts, the odd ones in the imaginary parts.
-struct RealFft
-{
-    const ippstandin::FftPlan* plan;
-    const double* rotation; // cos at [k], sin at [half + 1 + k]
-    double* re;
-    double* im;
-    int half;
-};
-
-BREVOLTA_CONV_INLINE Double4 reversed4 (const double* p) noexcept
-{
-    return __builtin_shuffle (load4 (p), Index4{3, 2, 1, 0});
-}
-
-BREVOLTA_CONV_INLINE void storeReversed4 (double* p, Double4 v) noexcept
-{
-    store4 (p, __builtin_shuffle (v, Index4{3, 2, 1, 0}));
-}
-
 // Bin k of the real transform from bins k and half - k of the packed complex
 // transform (bin half standing for bin 0).
 template <typename T>
-BREVOLTA_CONV_INLINE void splitBins (T zr, T zi, T mr, T mi, T c, T s, T& xr, T& xi) noexcept
+BREVOLTA_SIMD_INLINE void splitBins (T zr, T zi, T mr, T mi, T c, T s, T& xr, T& xi) noexcept
 {
     const T ar = zr + mr;
     const T ai = zi - mi;
@@ -99,7 +49,7 @@ BREVOLTA_CONV_INLINE void splitBins (T zr, T zi, T mr, T mi, T c, T s, T& xr, T&
 // The packed complex spectrum for the inverse from bins k and half - k of the
 // real spectrum, returned with real and imaginary parts exchanged.
 template <typename T>
-BREVOLTA_CONV_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swappedRe, T& swappedIm) noexcept
+BREVOLTA_SIMD_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swappedRe, T& swappedIm) noexcept
 {
     const T er = yr + mr;
     const T ei = yi - mi;
@@ -113,7 +63,7 @@ BREVOLTA_CONV_INLINE void joinBins (T yr, T yi, T mr, T mi, T c, T s, T& swapped
 // its mirror half - k and rotation k: four bins at a time, the mirrors read
 // backwards, then one at a time. The results go to bin k of outRe and outIm.
 template <typename PairStep>
-BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double* re, const double* im,
+BREVOLTA_SIMD_INLINE void forEachMirroredBin (int first, int half, const double* re, const double* im,
                                               const double* c, const double* s, double* outRe, double* outIm,
                                               PairStep pairStep) noexcept
 {
@@ -132,38 +82,11 @@ BREVOLTA_CONV_INLINE void forEachMirroredBin (int first, int half, const double*
         pairStep (re[k], im[k], re[half - k], im[half - k], c[k], s[k], outRe[k], outIm[k]);
 }
 
-// Two doubles at any address: the interleave below is then one SSE2 unpack per
-// register on every instruction set (a four-wide shuffle without AVX is not).
-typedef double Double2 __attribute__ ((vector_size (16), aligned (8)));
-typedef long long Index2 __attribute__ ((vector_size (16)));
-
-// out[2i] = even[i], out[2i + 1] = odd[i] for i < count: the samples of a
-// real inverse back in time order, two pairs at a time.
-BREVOLTA_CONV_INLINE void interleaveSamples (const double* even, const double* odd, int count,
-                                             double* out) noexcept
-{
-    int i = 0;
-
-    for (; i + 2 <= count; i += 2)
-    {
-        const Double2 e = *reinterpret_cast<const Double2*> (even + i);
-        const Double2 o = *reinterpret_cast<const Double2*> (odd + i);
-        *reinterpret_cast<Double2*> (out + 2 * i) = __builtin_shuffle (e, o, Index2{0, 2});
-        *reinterpret_cast<Double2*> (out + 2 * i + 2) = __builtin_shuffle (e, o, Index2{1, 3});
-    }
-
-    for (; i < count; ++i)
-    {
-        out[2 * i] = even[i];
-        out[2 * i + 1] = odd[i];
-    }
-}
-
 // forEachMirroredBin with the results stored straight to the bit-reversed
 // positions that the complex transform reads, which saves a pass over the
 // spectrum. outRe and outIm must not be re or im.
 template <typename PairStep>
-BREVOLTA_CONV_INLINE void forEachMirroredBinReversed (int first, int half, const double* re, const double* im,
+BREVOLTA_SIMD_INLINE void forEachMirroredBinReversed (int first, int half, const double* re, const double* im,
                                                       const double* c, const double* s,
                                                       const std::uint32_t* reversal, double* outRe,
                                                       double* outIm, PairStep pairStep) noexcept
@@ -194,7 +117,7 @@ BREVOLTA_CONV_INLINE void forEachMirroredBinReversed (int first, int half, const
 // The transform's first radix-4 pass on four groups at once (x[b] holds point
 // b of the groups of four neighbouring j, as the groups lie after the bit
 // reversal), stored at the groups' positions.
-BREVOLTA_CONV_INLINE void firstPassToReversedPositions (const RealFft& fft, int j, const Double4* xr,
+BREVOLTA_SIMD_INLINE void firstPassToReversedPositions (const RealFft& fft, int j, const Double4* xr,
                                                         const Double4* xi) noexcept
 {
     const auto* reversal = fft.plan->getBitReversal();
@@ -219,7 +142,7 @@ BREVOLTA_CONV_INLINE void firstPassToReversedPositions (const RealFft& fft, int 
 
 // Packed points t/2 .. t/2 + 3 of the segment s[t] = data[offset + t] (zero
 // outside begin <= t < end): even samples in re, odd ones in im.
-BREVOLTA_CONV_INLINE void loadPackedRun (const double* data, int offset, int start, int begin, int end,
+BREVOLTA_SIMD_INLINE void loadPackedRun (const double* data, int offset, int start, int begin, int end,
                                          Double4& re, Double4& im) noexcept
 {
     if (start >= begin && start + 8 <= end)
@@ -256,7 +179,7 @@ BREVOLTA_CONV_INLINE void loadPackedRun (const double* data, int offset, int sta
 // packed samples j, j + M/4, j + M/8 and j + 3M/8 (M/2 points in all), so the
 // groups for four neighbouring j come from four contiguous runs of the input.
 // The butterflies are those of the transform's own first pass.
-BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double* data, int offset, int begin,
+BREVOLTA_SIMD_INLINE void scatterWithFirstPass (const RealFft& fft, const double* data, int offset, int begin,
                                                 int end) noexcept
 {
     const int half = fft.half;
@@ -280,7 +203,7 @@ BREVOLTA_CONV_INLINE void scatterWithFirstPass (const RealFft& fft, const double
 // mirrors M/2 - k .. M/2 - k - 3, as the caller's layout holds them. Then
 // the caller runs forwardAfterFirstPass. For M/2 >= 16 points.
 template <typename LoadBins>
-BREVOLTA_CONV_INLINE void joinWithFirstPass (const RealFft& fft, LoadBins loadBins) noexcept
+BREVOLTA_SIMD_INLINE void joinWithFirstPass (const RealFft& fft, LoadBins loadBins) noexcept
 {
     const int half = fft.half;
     const int quarter = half / 4;
@@ -304,6 +227,4 @@ BREVOLTA_CONV_INLINE void joinWithFirstPass (const RealFft& fft, LoadBins loadBi
     }
 }
 
-/** cos (2 pi k / M) at [k] and sin at [M/2 + 1 + k] for k = 0 .. M/2. */
-void fillRotation (double* rotation, int fftSize) noexcept;
-} // namespace ippstandin
+} // namespace dsp
