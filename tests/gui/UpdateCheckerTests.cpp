@@ -8,6 +8,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "QvBrevoltaAudioProcessor.h"
+#include "UpdateCheckThread.h"
 #include "UpdateChecker.h"
 #include "VersionDocumentRequest.h"
 
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +75,19 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+
+int countThreadsOfThisProcess()
+{
+    int count = 0;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        juce::ignoreUnused (entry);
+        ++count;
+    }
+
+    return count;
 }
 
 double millisecondsSince (Clock::time_point start)
@@ -271,6 +286,32 @@ TEST_P (UpdateCheckTest, ADocumentOfSixtyFourKibibytesIsReadAndALongerOneIsNot)
 
     server.serve (documentPath, Response::ok (padded (4 * 1024 * 1024)));
     EXPECT_EQ (fetchDocument (version, downloadUrl), -1);
+}
+
+TEST (AddressTest, OnlyWebAddressesAreAskedAndOnlyHttpsOnesOnceStartedOnHttps)
+{
+    const struct
+    {
+        const char* first;
+        const char* address;
+        bool asked;
+    } cases[] = {
+        {"https://www.quorvane.com/v.xml", "https://www.quorvane.com/v.xml", true},
+        {"https://www.quorvane.com/v.xml", "HTTPS://quorvane.com/v.xml", true},
+        {"https://www.quorvane.com/v.xml", "http://www.quorvane.com/v.xml", false},
+        {"HTTPS://www.quorvane.com/v.xml", "http://www.quorvane.com/v.xml", false},
+        {"http://127.0.0.1/v.xml", "http://127.0.0.1/w.xml", true},
+        {"http://127.0.0.1/v.xml", "https://127.0.0.1/w.xml", true},
+        {"http://127.0.0.1/v.xml", "file:///etc/passwd", false},
+        {"https://www.quorvane.com/v.xml", "ftp://www.quorvane.com/v.xml", false},
+        {"https://www.quorvane.com/v.xml", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " -> " + c.address);
+        EXPECT_EQ (VersionDocumentRequest::mayAsk (c.first, c.address), c.asked);
+    }
 }
 
 //==============================================================================
@@ -560,6 +601,44 @@ TEST_P (UpdateCheckTest, ALoopbackAddressIsNeverAskedThroughAProxy)
 }
 
 //==============================================================================
+// What the editor does when it closes, and the processor when it goes, while
+// the check is in a step that no cancel interrupts (as the TLS library's
+// loading of the system's certificates).
+TEST (UpdateCheckThreadTest, CancellingWaitsForNoStepAndTheProcessorWaitsForTheThreadWhenItGoes)
+{
+    LoopbackHttpServer server;
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    const auto threadsBefore = countThreadsOfThisProcess();
+
+    auto processor = std::make_unique<QvBrevoltaAudioProcessor>();
+    ScopedUpdateCheckStall stall;
+    auto& checkThread = processor->getUpdateCheckThread();
+    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()));
+    ASSERT_TRUE (stall.waitUntilReached (5000));
+
+    checkThread.cancel(); // returns, or the test would never end
+    EXPECT_FALSE (processor->isUpdateCheckDone());
+    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()))
+        << "a second check for the same processor";
+
+    std::atomic<bool> released{false};
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            released = true;
+            stall.release();
+        });
+
+    processor.reset();
+    EXPECT_TRUE (released) << "the processor went before its check's thread had ended";
+    releaser.join();
+
+    EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ (server.getNumRequests(), 0) << "a cancelled check sent its request";
+}
+
+//==============================================================================
 namespace
 {
 /** While one lives, threads start with the stack that a host run under
@@ -618,19 +697,6 @@ namespace
 {
 const char* const privateResolverVariable = "BREVOLTA_TEST_IN_PRIVATE_RESOLVER";
 const juce::String unresolvableAddress = "https://www.quorvane.invalid/version/quorvane_brevolta.xml";
-
-int countThreadsOfThisProcess()
-{
-    int count = 0;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
-    {
-        juce::ignoreUnused (entry);
-        ++count;
-    }
-
-    return count;
-}
 
 /** Runs this test program again, only the test that runs now, in a child
     with the variable set; its exit status. */
