@@ -8,6 +8,7 @@
 #include "ParameterModel.h"
 #include "PeakMeterBank.h"
 #include "SettingsFile.h"
+#include "UpdateCheckThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,6 +97,10 @@ public:
     bool isUpdateAvailable() const noexcept;
     bool isUpdateCheckDone() const noexcept;
 
+    /** The thread of this processor's one update check, which an editor
+        starts and cancels; it is joined when the processor goes. */
+    UpdateCheckThread& getUpdateCheckThread() noexcept { return updateCheckThread; }
+
     /** The output peak of a channel since the last call, replaced by 0; 0 for
         a channel outside 0 to 15. */
     double readAndResetPeak (int outputChannel) noexcept;
@@ -166,6 +171,9 @@ private:
 
     std::atomic<bool> updateCheckDone{false};
     std::atomic<bool> updateAvailable{false};
+    // After the flags, so that its thread, which sets them, is joined before
+    // they go.
+    UpdateCheckThread updateCheckThread;
 
     int preparedInputChannels = 0;
     int preparedOutputChannels = 0;

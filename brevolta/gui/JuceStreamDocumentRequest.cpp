@@ -13,11 +13,6 @@ using Clock = std::chrono::steady_clock;
 // Small enough that the size bound and the deadline are looked at often.
 constexpr int pieceBytes = 1024;
 
-bool isWebAddress (const juce::String& address)
-{
-    return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
-}
-
 bool startsWithScheme (const juce::String& reference)
 {
     const auto colon = reference.indexOfChar (':');
@@ -184,7 +179,7 @@ std::optional<juce::MemoryBlock> JuceStreamDocumentRequest::get (const juce::Str
                                                                  const VersionDocumentRequest::Bounds& bounds,
                                                                  UpdateCheckCancellation& cancellation)
 {
-    if (!isWebAddress (address))
+    if (!VersionDocumentRequest::mayAsk (address, address))
         return std::nullopt;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (bounds.deadlineMilliseconds);
@@ -215,7 +210,7 @@ std::optional<juce::MemoryBlock> JuceStreamDocumentRequest::get (const juce::Str
         {
             current = resolveLocation (current, location);
 
-            if (redirects == bounds.maxRedirects || !isWebAddress (current))
+            if (redirects == bounds.maxRedirects || !VersionDocumentRequest::mayAsk (address, current))
                 return std::nullopt;
 
             continue;

@@ -7,7 +7,7 @@
     stream is not built on libcurl.
 
     The stream follows no redirect itself: each Location is resolved and
-    followed here, so that every address asked is checked to be http or https
+    followed here, so that every address asked is checked (VersionDocumentRequest::mayAsk)
     and the redirect limit means the same everywhere. The body is read in small
     pieces up to the size bound. A cancellation, and the whole-request
     deadline (watched on a thread of its own), cancel the stream in flight:

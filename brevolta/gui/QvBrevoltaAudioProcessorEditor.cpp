@@ -363,25 +363,20 @@ void QvBrevoltaAudioProcessorEditor::endOpenGestures()
 //==============================================================================
 void QvBrevoltaAudioProcessorEditor::startUpdateCheckIfNeeded (const juce::String& versionDocumentAddress)
 {
-    // Once per processor: the check sets the done flag when it ends, and an
-    // editor waits for its own check before it goes. Without a thread to run
-    // it on, the editor opens without a check.
+    // Once per processor: the processor holds its check's thread from the
+    // start, also after the check has ended. Without a thread to run it on,
+    // the editor opens without a check.
     if (audioProcessor.isUpdateCheckDone())
         return;
 
-    updateCancellation = std::make_shared<UpdateCheckCancellation>();
-    updateThread.reset (startUpdateCheck (versionDocumentAddress, productKey, currentVersion, &audioProcessor,
-                                          updateCancellation));
+    audioProcessor.getUpdateCheckThread().start (versionDocumentAddress, productKey, currentVersion,
+                                                 &audioProcessor);
 }
 
 void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()
 {
-    if (updateThread == nullptr)
-        return;
-
-    // Closing the editor must not wait for the network: a request still in
-    // flight is cancelled, and the check then ends at once as failed.
-    updateCancellation->cancel();
-    updateThread->join();
-    updateThread.reset();
+    // Closing the editor must not wait for the network, nor for the TLS
+    // library's set-up, which no cancel interrupts: the check ends as failed
+    // within a moment, and the processor joins its thread when it goes.
+    audioProcessor.getUpdateCheckThread().cancel();
 }

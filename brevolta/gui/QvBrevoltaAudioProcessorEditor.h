@@ -16,7 +16,6 @@
 
 #include <array>
 #include <memory>
-#include <thread>
 #include <vector>
 
 /** The plug-in's window, 750 × 520: the information panel with the response
@@ -148,9 +147,6 @@ private:
     int responseCurveSize = 201;
 
     AtmospherePresets atmospherePresets;
-
-    std::unique_ptr<std::thread> updateThread;
-    std::shared_ptr<UpdateCheckCancellation> updateCancellation;
 
     std::array<ControlSet, 3> controlSets;
     FullRefreshRequest fullRefreshRequest{*this};

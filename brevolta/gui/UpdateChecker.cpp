@@ -1,11 +1,14 @@
 #include "UpdateChecker.h"
 
 #include "QvBrevoltaAudioProcessor.h"
+#include "SafeXml.h"
 #include "VersionDocumentRequest.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
-#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 //==============================================================================
@@ -13,16 +16,74 @@ namespace
 {
 std::atomic<int> threadStartFailures{0};
 
+struct CheckStall
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;
+    bool reached = false;
+};
+
+CheckStall& getCheckStall()
+{
+    static CheckStall stall;
+    return stall;
+}
+
+void waitWhileStalled()
+{
+    auto& stall = getCheckStall();
+    std::unique_lock<std::mutex> guard (stall.lock);
+
+    if (!stall.holding)
+        return;
+
+    stall.reached = true;
+    stall.changed.notify_all();
+    stall.changed.wait (guard, [&] { return !stall.holding; });
+}
+
 int readVersionPart (const juce::String& part)
 {
-    const auto value = part.getDoubleValue();
+    // The text comes from the network: only a plain decimal number counts.
+    // A double reader would also take infinities, NaN and exponents
+    // ("inf.1.1", "1e400.0.0"), which then count as newer than any version.
+    auto text = part.getCharPointer();
 
-    // The text comes from the network: a part beyond int's range is clamped
-    // rather than converted out of range.
-    if (std::isnan (value))
+    while (text.isWhitespace())
+        ++text;
+
+    const bool negative = *text == '-';
+
+    if (*text == '-' || *text == '+')
+        ++text;
+
+    if (!text.isDigit())
         return 0;
 
-    return (int)juce::jlimit ((double)INT_MIN, (double)INT_MAX, value);
+    long long value = 0;
+
+    while (text.isDigit())
+    {
+        // Beyond int's range the part is clamped rather than converted out of range.
+        value = juce::jmin (value * 10 + (long long)(*text - '0'), (long long)INT_MAX + 1);
+        ++text;
+    }
+
+    // What follows the number (a "-beta") does not count, but an exponent
+    // makes it no plain number.
+    if (*text == 'e' || *text == 'E')
+    {
+        auto exponent = text + 1;
+
+        if (*exponent == '-' || *exponent == '+')
+            ++exponent;
+
+        if (exponent.isDigit())
+            return 0;
+    }
+
+    return (int)juce::jlimit ((long long)INT_MIN, (long long)INT_MAX, negative ? -value : value);
 }
 
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
@@ -53,6 +114,7 @@ void UpdateChecker::run()
     try
     {
         juce::String version, downloadUrl;
+        waitWhileStalled();
 
         if (fetchVersionInfo (url, productKey, version, downloadUrl) == 0)
             newerVersionExists = isVersionOlder (currentVersion, version);
@@ -82,13 +144,10 @@ int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expected
 
     const auto text = juce::String::createStringFromData (body->getData(), (int)body->getSize());
 
-    // JUCE's parser expands the entities that a document's DTD declares, and
-    // one that refers to itself overflows the stack. A version document has no
-    // DTD, so one with a DTD is no version document.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return -1;
-
-    const auto document = juce::XmlDocument::parse (text);
+    // Any server along the redirects may send it: a DTD (whose entities JUCE's
+    // parser would expand) or nesting deep enough to overflow the stack of
+    // this thread makes it no version document.
+    const auto document = SafeXml::parse (text, maxDocumentDepth);
 
     if (document == nullptr)
         return -1;
@@ -168,6 +227,39 @@ std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::
         // The editor opens without a check; the host never sees this.
         return nullptr;
     }
+}
+
+ScopedUpdateCheckStall::ScopedUpdateCheckStall()
+{
+    auto& stall = getCheckStall();
+    const std::lock_guard<std::mutex> guard (stall.lock);
+    stall.holding = true;
+    stall.reached = false;
+}
+
+ScopedUpdateCheckStall::~ScopedUpdateCheckStall()
+{
+    release();
+}
+
+bool ScopedUpdateCheckStall::waitUntilReached (int timeoutMilliseconds)
+{
+    auto& stall = getCheckStall();
+    std::unique_lock<std::mutex> guard (stall.lock);
+    return stall.changed.wait_for (guard, std::chrono::milliseconds (timeoutMilliseconds),
+                                   [&] { return stall.reached; });
+}
+
+void ScopedUpdateCheckStall::release()
+{
+    auto& stall = getCheckStall();
+
+    {
+        const std::lock_guard<std::mutex> guard (stall.lock);
+        stall.holding = false;
+    }
+
+    stall.changed.notify_all();
 }
 
 ScopedUpdateThreadStartFailure::ScopedUpdateThreadStartFailure()

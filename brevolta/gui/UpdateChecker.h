@@ -28,9 +28,11 @@ class QvBrevoltaAudioProcessor;
     empty address fails at once without a request.
 
     The owner starts it with startUpdateCheck, sharing an
-    UpdateCheckCancellation with it, and when it goes it cancels, then joins
-    the thread: the join returns within a moment even while the server is
-    silent (see QvBrevoltaAudioProcessorEditor).
+    UpdateCheckCancellation with it; a cancel ends the check within a moment,
+    whatever the server or the name server does, but for a step that nothing
+    can interrupt (the TLS library loading the system's certificates), so
+    whoever must not wait cancels and leaves the join to someone who may
+    (UpdateCheckThread).
 */
 class UpdateChecker
 {
@@ -41,6 +43,9 @@ public:
     static constexpr int maxRedirects = 5;
     /** The largest version document read; a longer body fails the check. */
     static constexpr size_t maxDocumentBytes = 64 * 1024;
+    /** The deepest nesting of elements read (the root is at 1, its children
+        at 2); a deeper document fails the check before it is parsed. */
+    static constexpr int maxDocumentDepth = 16;
 
     /** A null cancellation gives the check one of its own that nobody else
         holds. */
@@ -55,8 +60,8 @@ public:
     /** One request and its evaluation; fills version and downloadUrl only on
         success. Returns 0 on success; -1 when there is no response (no
         server, refused, timed out, cancelled, more than maxDocumentBytes,
-        empty address) or it is not an XML document (one with a DTD is not
-        taken: JUCE's parser would expand its entities without bound); -2 when the root element
+        empty address) or it is not an XML document (one with a DTD or
+        nested deeper than maxDocumentDepth is not taken); -2 when the root element
         is not named productKey (compared with case); -3 when the root has no
         child "version"; -4 when it has no child "download_url" (child names
         compared without case). */
@@ -80,8 +85,11 @@ private:
 
 /** Splits a version text at every "." (empty parts count). With fewer than
     three parts all three numbers are -1; otherwise each of the first three
-    parts is read as a decimal number (leading blanks skipped, 0 when there
-    is none) and cut towards zero to an integer; later parts are ignored. */
+    parts is read as a plain decimal integer (leading blanks skipped, an
+    optional sign, then digits; what follows them is ignored, clamped to
+    int's range) and counts as 0 when it starts with none or the digits carry
+    an exponent (so "inf", "nan" and "1e400" are 0, "3-beta" is 3); later
+    parts are ignored. */
 void parseVersion (juce::String text, int& major, int& minor, int& patch);
 
 /** True when version a is lower than version b, comparing major, minor and
@@ -99,6 +107,23 @@ bool isVersionOlder (juce::String a, juce::String b);
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
                                QvBrevoltaAudioProcessor* processor,
                                std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
+
+/** Tests only: while one lives, a check that runs stops before its request
+    until release() and heeds no cancellation meanwhile, as in a step that
+    nothing can interrupt. */
+class ScopedUpdateCheckStall
+{
+public:
+    ScopedUpdateCheckStall();
+    /** Releases the check. */
+    ~ScopedUpdateCheckStall();
+
+    /** Whether a check has stopped here within the time. */
+    bool waitUntilReached (int timeoutMilliseconds);
+    void release();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedUpdateCheckStall)
+};
 
 /** Tests only: while one lives, startUpdateCheck cannot start its thread, as
     when the system has none to give (std::system_error). */

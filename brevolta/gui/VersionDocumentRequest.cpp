@@ -29,6 +29,14 @@ std::optional<juce::MemoryBlock> VersionDocumentRequest::get (const juce::String
     return PlatformDocumentRequest::get (address, bounds, cancellation);
 }
 
+bool VersionDocumentRequest::mayAsk (const juce::String& firstAddress, const juce::String& address)
+{
+    if (address.startsWithIgnoreCase ("https://"))
+        return true;
+
+    return address.startsWithIgnoreCase ("http://") && !firstAddress.startsWithIgnoreCase ("https://");
+}
+
 bool VersionDocumentRequest::goesThroughJuceStream()
 {
     return std::is_same_v<PlatformDocumentRequest, JuceStreamDocumentRequest> ||

@@ -12,7 +12,8 @@
     and ends at once.
 
     Every transport behaves alike: no extra headers; only http and https
-    addresses, first and after each redirect; up to maxRedirects redirects
+    addresses, first and after each redirect, and only https ones once the
+    request has started on https (mayAsk); up to maxRedirects redirects
     followed (any 3xx with a Location), one more fails; the body of the final
     response returned whatever its status. A body longer than maxBodyBytes, a
     whole request longer than deadlineMilliseconds, a cancellation, and a
@@ -22,8 +23,9 @@
 
     Where JUCE's URL stream runs over libcurl (Linux, BSD), the request drives
     libcurl itself (CurlDocumentRequest): JUCE's stream there notices a cancel
-    only when its wait on the socket times out, up to a second later, and an
-    editor that closes must not hold the host up that long. Everywhere else it
+    only when its wait on the socket times out, up to a second later, and
+    libcurl's resolver keeps a thread that the request must wait for as long
+    as the name server is silent. Everywhere else it
     goes through JUCE's URL stream (JuceStreamDocumentRequest), whose cancel()
     closes the platform's handles under a blocked read.
 */
@@ -44,6 +46,12 @@ public:
         thread for the request's length. */
     static std::optional<juce::MemoryBlock> get (const juce::String& address, const Bounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
+
+    /** Whether a request that started at firstAddress may ask address, first
+        or after a redirect: an http or https address, and an https one when
+        firstAddress is https, so that no server along the way can hand the
+        check over to a plain connection that anyone on the path may answer. */
+    static bool mayAsk (const juce::String& firstAddress, const juce::String& address);
 
     /** Whether requests go through JUCE's URL stream now: always where this
         platform has no transport of its own, else while a

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -498,7 +499,8 @@ TEST_F (EditorUpdateCheckTest, ClosingTheEditorDuringASilentRequestEndsTheCheckA
     server.serve (versionPath, LoopbackHttpServer::Response::silent());
 
     auto editor = openEditor();
-    ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return server.getNumOpenConnections() > 0; }, 5000));
+    // The request has arrived, not only its connection.
+    ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return server.getNumRequests() > 0; }, 5000));
     EXPECT_FALSE (processor.isUpdateCheckDone());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -506,15 +508,52 @@ TEST_F (EditorUpdateCheckTest, ClosingTheEditorDuringASilentRequestEndsTheCheckA
     const auto closingMs = juce::Time::getMillisecondCounterHiRes() - start;
 
     // A sanity bound only: the close must not wait for the connection's
-    // time-out.
+    // time-out. The cancelled check ends a moment later; the processor
+    // joins its thread.
     EXPECT_LT (closingMs, 2000.0);
-    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_TRUE (GuiTest::runMessageLoopUntil ([&] { return processor.isUpdateCheckDone(); }, 2000));
     EXPECT_FALSE (processor.isUpdateAvailable());
 
     // The next editor starts no second check.
     editor = openEditor();
     GuiTest::runMessageLoop (100);
     EXPECT_EQ (server.getNumRequests(), 1);
+}
+
+TEST_F (EditorUpdateCheckTest, ClosingTheEditorDoesNotWaitForAStepOfTheCheckThatNoCancelInterrupts)
+{
+    server.serve (versionPath, LoopbackHttpServer::Response::ok (versionDocument ("1.0.3")));
+    ScopedUpdateCheckStall stall;
+
+    auto editor = openEditor();
+    ASSERT_TRUE (stall.waitUntilReached (5000));
+
+    // Should the close wait for the check, this lets it go on after a while,
+    // so that the test fails rather than hangs.
+    std::atomic<bool> released{false};
+    std::thread rescue (
+        [&]
+        {
+            for (int waited = 0; !released && waited < 5000; waited += 10)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            stall.release();
+        });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    const auto closingMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_LT (closingMs, 2000.0);
+    EXPECT_FALSE (processor.isUpdateCheckDone());
+
+    // The check is held by the processor: a new editor starts none.
+    editor = openEditor();
+    released = true;
+    stall.release();
+    EXPECT_TRUE (GuiTest::runMessageLoopUntil ([&] { return processor.isUpdateCheckDone(); }, 2000));
+    EXPECT_FALSE (processor.isUpdateAvailable());
+    EXPECT_EQ (server.getNumRequests(), 0);
+    rescue.join();
 }
 
 TEST_F (EditorUpdateCheckTest, WithoutAThreadForTheCheckTheEditorStillOpens)

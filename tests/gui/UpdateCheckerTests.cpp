@@ -8,13 +8,30 @@
 
 #include "LoopbackHttpServer.h"
 #include "QvBrevoltaAudioProcessor.h"
+#include "UpdateCheckThread.h"
 #include "UpdateChecker.h"
 #include "VersionDocumentRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +55,13 @@ juce::String makeDocument (const juce::String& version)
            "</version>\n  <download_url>" + downloadAddress + "</download_url>\n</quorvane_brevolta>\n";
 }
 
+/** As deep as the size bound lets a document be: about 21 000 open elements. */
+juce::String makeDeepDocument()
+{
+    const juce::String root = "<quorvane_brevolta>";
+    return root + juce::String::repeatedString ("<a>", (int)(UpdateChecker::maxDocumentBytes - (size_t)root.length()) / 3);
+}
+
 bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto end = Clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
@@ -51,6 +75,19 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+
+int countThreadsOfThisProcess()
+{
+    int count = 0;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        juce::ignoreUnused (entry);
+        ++count;
+    }
+
+    return count;
 }
 
 double millisecondsSince (Clock::time_point start)
@@ -151,6 +188,12 @@ TEST_P (UpdateCheckTest, EachKindOfDocumentGivesItsResult)
                        "</download_url></quorvane_brevolta>"),
          -3, "untouched"},
         {"a newer version but no download address", Response::ok (newerButNoDownload), -4, "untouched"},
+        {"a version nested deeper than a version document is",
+         Response::ok ("<quorvane_brevolta>" + juce::String::repeatedString ("<a>", 100) + "<version>1.0.3</version>" +
+                       juce::String::repeatedString ("</a>", 100) +
+                       "<download_url>x</download_url></quorvane_brevolta>"),
+         -1, "untouched"},
+        {"sixty-four kibibytes of open elements", Response::ok (makeDeepDocument()), -1, "untouched"},
     };
 
     for (const auto& c : cases)
@@ -245,6 +288,32 @@ TEST_P (UpdateCheckTest, ADocumentOfSixtyFourKibibytesIsReadAndALongerOneIsNot)
     EXPECT_EQ (fetchDocument (version, downloadUrl), -1);
 }
 
+TEST (AddressTest, OnlyWebAddressesAreAskedAndOnlyHttpsOnesOnceStartedOnHttps)
+{
+    const struct
+    {
+        const char* first;
+        const char* address;
+        bool asked;
+    } cases[] = {
+        {"https://www.quorvane.com/v.xml", "https://www.quorvane.com/v.xml", true},
+        {"https://www.quorvane.com/v.xml", "HTTPS://quorvane.com/v.xml", true},
+        {"https://www.quorvane.com/v.xml", "http://www.quorvane.com/v.xml", false},
+        {"HTTPS://www.quorvane.com/v.xml", "http://www.quorvane.com/v.xml", false},
+        {"http://127.0.0.1/v.xml", "http://127.0.0.1/w.xml", true},
+        {"http://127.0.0.1/v.xml", "https://127.0.0.1/w.xml", true},
+        {"http://127.0.0.1/v.xml", "file:///etc/passwd", false},
+        {"https://www.quorvane.com/v.xml", "ftp://www.quorvane.com/v.xml", false},
+        {"https://www.quorvane.com/v.xml", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " -> " + c.address);
+        EXPECT_EQ (VersionDocumentRequest::mayAsk (c.first, c.address), c.asked);
+    }
+}
+
 //==============================================================================
 TEST (VersionTest, PartsAreReadAsNumbersUpToTheThird)
 {
@@ -264,6 +333,19 @@ TEST (VersionTest, PartsAreReadAsNumbersUpToTheThird)
         {"..", 0, 0, 0},
         {"-1.2.3", -1, 2, 3},
         {"99999999999.0.0", 2147483647, 0, 0},
+        {" 2.0.0", 2, 0, 0},
+        {"+2.0.0", 2, 0, 0},
+        // Only plain decimal numbers count: what a double reader takes besides
+        // (infinities, exponents) reads as 0.
+        {"inf.1.1", 0, 1, 1},
+        {"INF.1.1", 0, 1, 1},
+        {"Infinity.0.0", 0, 0, 0},
+        {"nan.0.0", 0, 0, 0},
+        {"1e400.0.0", 0, 0, 0},
+        {"1e5.0.0", 0, 0, 0},
+        {"1.0.3e2", 1, 0, 0},
+        {"0x10.0.0", 0, 0, 0},
+        {"1e.0.0", 1, 0, 0},
         {"2.0", -1, -1, -1},
         {"2", -1, -1, -1},
         {"", -1, -1, -1},
@@ -292,6 +374,7 @@ TEST (VersionTest, OnlyAHigherVersionWithThreePartsIsNewer)
         {"2.0", false},           {"2", false},     {"v1.0.3", false}, {"1.0.2", false},
         {"1.0.2.9", false},       {"1.0.1", false}, {"0.9.9", false},  {"0.99.99", false},
         {"not a version", false},
+        {"inf.1.1", false},       {"1e400.0.0", false}, {"-inf.0.0", false}, {"1.0.1e9", false},
     };
 
     for (const auto& c : cases)
@@ -515,4 +598,278 @@ TEST_P (UpdateCheckTest, ALoopbackAddressIsNeverAskedThroughAProxy)
 
     EXPECT_EQ (result, 0);
     EXPECT_EQ (server.getNumRequests(), 1);
+}
+
+//==============================================================================
+// What the editor does when it closes, and the processor when it goes, while
+// the check is in a step that no cancel interrupts (as the TLS library's
+// loading of the system's certificates).
+TEST (UpdateCheckThreadTest, CancellingWaitsForNoStepAndTheProcessorWaitsForTheThreadWhenItGoes)
+{
+    LoopbackHttpServer server;
+    server.serve (documentPath, Response::ok (makeDocument ("1.0.3")));
+    const auto threadsBefore = countThreadsOfThisProcess();
+
+    auto processor = std::make_unique<QvBrevoltaAudioProcessor>();
+    ScopedUpdateCheckStall stall;
+    auto& checkThread = processor->getUpdateCheckThread();
+    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()));
+    ASSERT_TRUE (stall.waitUntilReached (5000));
+
+    checkThread.cancel(); // returns, or the test would never end
+    EXPECT_FALSE (processor->isUpdateCheckDone());
+    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()))
+        << "a second check for the same processor";
+
+    std::atomic<bool> released{false};
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            released = true;
+            stall.release();
+        });
+
+    processor.reset();
+    EXPECT_TRUE (released) << "the processor went before its check's thread had ended";
+    releaser.join();
+
+    EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ (server.getNumRequests(), 0) << "a cancelled check sent its request";
+}
+
+//==============================================================================
+namespace
+{
+/** While one lives, threads start with the stack that a host run under
+    `ulimit -s unlimited` gives them: 2 MiB. */
+class ScopedSmallThreadStacks
+{
+public:
+    ScopedSmallThreadStacks()
+    {
+        ::pthread_getattr_default_np (&saved);
+        pthread_attr_t small;
+        ::pthread_attr_init (&small);
+        ::pthread_attr_setstacksize (&small, 2 * 1024 * 1024);
+        ::pthread_setattr_default_np (&small);
+        ::pthread_attr_destroy (&small);
+    }
+
+    ~ScopedSmallThreadStacks()
+    {
+        ::pthread_setattr_default_np (&saved);
+        ::pthread_attr_destroy (&saved);
+    }
+
+    ScopedSmallThreadStacks (const ScopedSmallThreadStacks&) = delete;
+    ScopedSmallThreadStacks& operator= (const ScopedSmallThreadStacks&) = delete;
+
+private:
+    pthread_attr_t saved;
+};
+} // namespace
+
+TEST_P (UpdateCheckTest, ADeepDocumentFailsTheCheckOnTheStackOfAThreadInAnUnlimitedHost)
+{
+    server.serve (documentPath, Response::ok (makeDeepDocument()));
+    QvBrevoltaAudioProcessor processor;
+
+    {
+        const ScopedSmallThreadStacks smallStacks;
+        std::unique_ptr<std::thread> thread (
+            startUpdateCheck (server.getUrl (documentPath), productKey, currentVersion, &processor));
+        ASSERT_NE (thread, nullptr);
+        thread->join();
+    }
+
+    EXPECT_TRUE (processor.isUpdateCheckDone());
+    EXPECT_FALSE (processor.isUpdateAvailable());
+}
+
+//==============================================================================
+// A name server that never answers, as on a studio machine that is offline
+// with a stale resolver configuration. The test runs itself again in a child
+// process with a private mount and network namespace: there /etc/resolv.conf
+// names 127.0.0.1, where a UDP socket takes the queries and answers none (no
+// port is shared with the machine, and no route leads off it).
+namespace
+{
+const char* const privateResolverVariable = "BREVOLTA_TEST_IN_PRIVATE_RESOLVER";
+const juce::String unresolvableAddress = "https://www.quorvane.invalid/version/quorvane_brevolta.xml";
+
+/** Runs this test program again, only the test that runs now, in a child
+    with the variable set; its exit status. */
+int runThisTestInAChild (int timeoutSeconds)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const auto variable = std::string (privateResolverVariable) + "=1";
+
+    std::vector<std::string> environment;
+    for (auto** e = environ; *e != nullptr; ++e)
+        environment.emplace_back (*e);
+    environment.push_back (variable);
+
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    std::string program = "/proc/self/exe";
+    std::vector<char*> argv{program.data(), const_cast<char*> (filter.c_str()), nullptr};
+
+    pid_t child = 0;
+    if (::posix_spawn (&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+
+    const auto end = Clock::now() + std::chrono::seconds (timeoutSeconds);
+    int status = 0;
+
+    while (::waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (Clock::now() > end)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+            ADD_FAILURE() << "the child did not end within " << timeoutSeconds << " s";
+            return -1;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+/** In the child: moves this thread, and the threads it starts from now on,
+    into a mount and network namespace of their own, brings the loopback
+    interface up there and names 127.0.0.1 as the only name server. */
+::testing::AssertionResult enterPrivateResolver (const juce::File& resolverFile)
+{
+    const auto failure = [] (const char* what)
+    { return ::testing::AssertionFailure() << what << ": " << std::strerror (errno); };
+
+    if (::unshare (CLONE_NEWNS | CLONE_NEWNET) != 0)
+        return failure ("unshare");
+
+    if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failure ("making the mounts private");
+
+    const int socket = ::socket (AF_INET, SOCK_DGRAM, 0);
+    ifreq loopback{};
+    std::strcpy (loopback.ifr_name, "lo");
+    const bool up = socket >= 0 && ::ioctl (socket, SIOCGIFFLAGS, &loopback) == 0 &&
+                    (loopback.ifr_flags |= IFF_UP, ::ioctl (socket, SIOCSIFFLAGS, &loopback) == 0);
+    if (socket >= 0)
+        ::close (socket);
+    if (!up)
+        return failure ("bringing the loopback interface up");
+
+    // A long time-out, as a stale configuration may have: the check must not
+    // wait for it.
+    if (!resolverFile.replaceWithText ("nameserver 127.0.0.1\noptions timeout:30 attempts:2\n"))
+        return ::testing::AssertionFailure() << "cannot write " << resolverFile.getFullPathName();
+
+    if (::mount (resolverFile.getFullPathName().toRawUTF8(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        return failure ("mounting the resolver file");
+
+    return ::testing::AssertionSuccess();
+}
+
+/** A UDP socket on 127.0.0.1:53 that takes queries and never answers. */
+class SilentNameServer
+{
+public:
+    SilentNameServer()
+    {
+        descriptor = ::socket (AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons (53);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        listening = descriptor >= 0 && ::bind (descriptor, (const sockaddr*)&address, sizeof (address)) == 0;
+    }
+
+    ~SilentNameServer()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    bool isListening() const noexcept { return listening; }
+
+    /** Whether a query arrives within the time (it is left unread). */
+    bool waitForQuery (int timeoutMilliseconds) const
+    {
+        pollfd query{descriptor, POLLIN, 0};
+        return ::poll (&query, 1, timeoutMilliseconds) == 1;
+    }
+
+    SilentNameServer (const SilentNameServer&) = delete;
+    SilentNameServer& operator= (const SilentNameServer&) = delete;
+
+private:
+    int descriptor = -1;
+    bool listening = false;
+};
+} // namespace
+
+TEST (SilentNameServerTest, ACheckWaitingForANameEndsAtOnceWhenCancelledWithinItsBoundsOtherwiseAndLeavesNoThread)
+{
+    if (std::getenv (privateResolverVariable) == nullptr)
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a private mount and network namespace for the resolver file needs root";
+
+        EXPECT_EQ (runThisTestInAChild (60), 0) << "the test failed in its private namespace (see above)";
+        return;
+    }
+
+    const juce::TemporaryFile resolverFile (".conf");
+    ASSERT_TRUE (enterPrivateResolver (resolverFile.getFile()));
+    const SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isListening()) << std::strerror (errno);
+
+    const auto threadsBefore = countThreadsOfThisProcess();
+
+    {
+        SCOPED_TRACE ("cancelled while the name is looked up, as when the editor closes");
+        QvBrevoltaAudioProcessor processor;
+        auto cancellation = std::make_shared<UpdateCheckCancellation>();
+        std::unique_ptr<std::thread> thread (
+            startUpdateCheck (unresolvableAddress, productKey, currentVersion, &processor, cancellation));
+        ASSERT_NE (thread, nullptr);
+        ASSERT_TRUE (nameServer.waitForQuery (5000)) << "the lookup never asked the name server";
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+        const auto start = Clock::now();
+        cancellation->cancel();
+        thread->join();
+        const auto milliseconds = millisecondsSince (start);
+        thread.reset();
+
+        RecordProperty ("cancelAndJoinMilliseconds", std::to_string (milliseconds));
+        // A behaviour bound: the resolver would have the thread wait 30 s and more.
+        EXPECT_LT (milliseconds, 2000.0);
+        EXPECT_TRUE (processor.isUpdateCheckDone());
+        EXPECT_FALSE (processor.isUpdateAvailable());
+        EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore) << "a thread of the check outlived it";
+    }
+
+    {
+        SCOPED_TRACE ("left to run");
+        QvBrevoltaAudioProcessor processor;
+        const auto start = Clock::now();
+        UpdateChecker (unresolvableAddress, productKey, currentVersion, &processor).run();
+        const auto milliseconds = millisecondsSince (start);
+
+        // The lookup counts against the connection's time-out (5 s), well
+        // within the whole request's 15 s.
+        RecordProperty ("uncancelledCheckMilliseconds", std::to_string (milliseconds));
+        EXPECT_LT (milliseconds, UpdateChecker::connectionTimeoutMilliseconds + 2000.0);
+        EXPECT_TRUE (processor.isUpdateCheckDone());
+        EXPECT_FALSE (processor.isUpdateAvailable());
+        EXPECT_EQ (countThreadsOfThisProcess(), threadsBefore) << "a thread of the check outlived it";
+    }
 }

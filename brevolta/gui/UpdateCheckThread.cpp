@@ -1,0 +1,34 @@
+#include "UpdateCheckThread.h"
+
+#include "UpdateChecker.h"
+
+UpdateCheckThread::~UpdateCheckThread()
+{
+    if (thread == nullptr)
+        return;
+
+    cancel();
+    thread->join();
+}
+
+bool UpdateCheckThread::start (const juce::String& url, const juce::String& productKey,
+                               const juce::String& currentVersion, QvBrevoltaAudioProcessor* processor)
+{
+    if (thread != nullptr)
+        return false;
+
+    auto newCancellation = std::make_shared<UpdateCheckCancellation>();
+    thread.reset (startUpdateCheck (url, productKey, currentVersion, processor, newCancellation));
+
+    if (thread == nullptr)
+        return false;
+
+    cancellation = std::move (newCancellation);
+    return true;
+}
+
+void UpdateCheckThread::cancel()
+{
+    if (cancellation != nullptr)
+        cancellation->cancel();
+}
