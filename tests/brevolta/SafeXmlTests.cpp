@@ -6,15 +6,10 @@ namespace
 {
 juce::String nested (int depth, const juce::String& name = "a")
 {
-    juce::String text;
-
-    for (int i = 0; i < depth; ++i)
-        text << "<" << name << ">";
-
-    for (int i = 0; i < depth; ++i)
-        text << "</" << name << ">";
-
-    return text;
+    // Built in one piece: the cases are made when the program starts, also in
+    // every child process that a death test starts.
+    return juce::String::repeatedString ("<" + name + ">", depth) +
+           juce::String::repeatedString ("</" + name + ">", depth);
 }
 
 struct XmlCase
