@@ -1,6 +1,7 @@
 #include "QvBrevoltaAudioProcessor.h"
 
 #include "QvBrevoltaAudioProcessorEditor.h"
+#include "SafeXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,14 @@ constexpr int announcementDelayMs = 200;
 constexpr std::int64_t offlineJumpAfterMs = 500;
 
 // The state's own tag and version, and the longest text we parse: a real state
-// is under 200 bytes.
+// is under 200 bytes. It is one element; a little room below it does no harm,
+// while nesting thousands deep overflows the small stacks that hosts restore
+// state on.
 const char* const stateId = "Brv001";
 constexpr int stateVersion = 2;
 constexpr int maximumStateTextBytes = 64 * 1024;
+constexpr int maximumStateDepth = 8;
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", as JUCE's binary XML starts
 
 // The longest block the work buffer and the engine are sized for, whatever a
 // host announces (one asks for INT_MAX samples, 16 GB of doubles): a longer
@@ -39,25 +44,34 @@ int engineSampleRate (double sampleRate) noexcept
 
     return (int)sampleRate;
 }
-/** JUCE's XML reader hands back an element that was cut short right after a
+/** The XML text of a state chunk, or an empty text when the chunk is none.
+
+    JUCE's XML reader hands back an element that was cut short right after a
     complete attribute as if it were whole, with the attributes read so far. A
     state cut short is damaged, not partial: it must end its element. And
     JUCE's text handling steps over a UTF-8 sequence by its first byte alone,
     so a damaged sequence near the end of the text would make it read past the
     text: the text must be valid UTF-8, as every state we write is. */
-bool isCompleteStateText (const void* data, int sizeInBytes, int textLength)
+juce::String completeStateText (const void* data, int sizeInBytes)
 {
-    if (textLength <= 0)
-        return false;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
 
-    const auto* textStart = static_cast<const char*> (data) + 8;
+    // Only the text that would be parsed counts against the limit: a length
+    // field larger than the data present reads up to the end of the data.
+    const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto textBytes = std::min (sizeInBytes - 8, textLength);
 
+    if (textLength <= 0 || textBytes > maximumStateTextBytes)
+        return {};
+
+    const auto* textStart = static_cast<const char*> (data) + 8;
+
     if (!juce::CharPointer_UTF8::isValidString (textStart, textBytes))
-        return false;
+        return {};
 
     const auto text = juce::String::fromUTF8 (textStart, textBytes);
-    return text.trimEnd().endsWithChar ('>');
+    return text.trimEnd().endsWithChar ('>') ? text : juce::String();
 }
 
 /** A number attribute, read as JUCE reads numbers. JUCE's reader adds up the
@@ -380,20 +394,11 @@ void QvBrevoltaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QvBrevoltaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    // Only the text that would be parsed counts against the limit: a length
-    // field larger than the data present reads up to the end of the data.
-    const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (std::min (sizeInBytes - 8, textLength) > maximumStateTextBytes)
-        return;
-
-    if (!isCompleteStateText (data, sizeInBytes, textLength))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // JUCE's own reader of the chunk would expand the entities of a DTD (one
+    // that refers to itself recurses until the stack overflows) and recurse
+    // once per level of nesting. No state of ours has a DTD or nests deeply:
+    // such a text is ignored as any damaged state is.
+    const auto xml = SafeXml::parse (completeStateText (data, sizeInBytes), maximumStateDepth);
 
     if (xml == nullptr)
         return;

@@ -43,18 +43,31 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth)
 
         ++p;
 
+        // A terminator is looked for only after the whole opener, as JUCE's
+        // parser does: "<!-->" and "<?>" open a comment and an instruction
+        // that run on, and ending them early would leave a DOCTYPE that the
+        // parser reads hidden from this check.
         if (*p == '?')
         {
+            ++p;
             skipPast (p, "?>");
         }
         else if (*p == '!')
         {
             if (startsWith (p, "!--"))
+            {
+                p += 3;
                 skipPast (p, "-->");
+            }
             else if (startsWith (p, "![CDATA["))
+            {
+                p += 8;
                 skipPast (p, "]]>");
+            }
             else
+            {
                 return false; // a DOCTYPE, or a declaration that only a DTD may hold
+            }
         }
         else if (*p == '/')
         {

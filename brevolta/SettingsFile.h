@@ -4,14 +4,24 @@
 
 /** The per-user settings file that keeps the units choice outside any project:
     an XML properties file "Brevolta.settings" in the folder Quorvane/Brevolta
-    under the user's application-data folder, with key names matched in any
-    case. Older releases kept it in Brevolta/Brevolta.settings directly under
-    that folder; moveOldFile brings such a file into place.
+    under the user's application-data folder, in juce::PropertiesFile's XML
+    form, with key names matched in any case. Older releases kept it in
+    Brevolta/Brevolta.settings directly under that folder; moveOldFile brings
+    such a file into place.
 
-    Each operation opens its own juce::PropertiesFile, so several instances
-    may read and write the same file (the last writer wins), and keys that
-    the file holds and this program does not set survive every save. Call it
-    on the message thread.
+    The file is read as the small file it is, never through JUCE's reader
+    (which expands a DTD's entities, reads the files its SYSTEM ids name and
+    opens a FIFO with a blocking open): only a regular file of at most
+    maximumFileBytes, opened without blocking, with no DTD and no deep
+    nesting. Anything else counts as damaged and gives the default units.
+
+    Each operation reads the file afresh, so several instances may read and
+    write the same file (the last writer wins), and keys that the file holds
+    and this program does not set survive every save. A save replaces a file
+    whose content is no settings file (as it always has), but leaves alone
+    what it could not read at all: something that is no regular file, a file
+    larger than any settings file, a file it may not open. Call it on the
+    message thread.
 */
 class SettingsFile
 {
@@ -33,18 +43,21 @@ public:
     /** <application data>/Brevolta/Brevolta.settings, where older releases kept it. */
     juce::File getOldFile() const;
 
-    /** Moves an older release's settings file into place: only a file (never a
-        folder) at the old path, and only when there is no current file yet, so
-        that a choice saved since is never overwritten. Creates the current
-        folder first. Returns true when a file was moved. */
+    /** Moves an older release's settings file into place: only a regular file
+        small enough to be read (never a folder, a FIFO or a device) at the old
+        path, and only when there is no current file yet, so that a choice
+        saved since is never overwritten. Creates the current folder first.
+        Returns true when a file was moved. */
     bool moveOldFile() const;
 
-    /** Whether the file chooses metric units: imperial when there is no file
-        or no "units" key, metric for any value but exactly "imperial". */
+    /** Whether the file chooses metric units: imperial when there is no file,
+        no "units" key or a damaged file, metric for any value but exactly
+        "imperial". */
     bool readIsMetric() const;
 
     /** Sets "units" to "metric" or "imperial", keeping every other key, and
-        saves, creating the folder when needed. Returns whether it was saved. */
+        saves, creating the folder when needed. Returns whether it was saved;
+        a file that could not be read is left as it is. */
     bool writeUnits (bool metric) const;
 
     /** "metric" or "imperial". */
@@ -55,7 +68,32 @@ public:
 
     static constexpr const char* unitsKey = "units";
 
+    /** The largest file read as settings: a real one holds one key in about a
+        hundred bytes. */
+    static constexpr int maximumFileBytes = 64 * 1024;
+
+    /** How deeply a settings file may nest: the file's element, its values,
+        and XML that a value may hold. */
+    static constexpr int maximumDepth = 16;
+
 private:
+    enum class ReadOutcome
+    {
+        absent,     ///< nothing at the path
+        read,       ///< a settings file: the values hold its keys
+        damaged,    ///< a small regular file whose content is no settings file
+        unreadable, ///< no regular file, too large, or it could not be opened or read
+    };
+
+    struct Contents
+    {
+        ReadOutcome outcome;
+        juce::StringPairArray values;
+    };
+
+    Contents read() const;
+    bool write (const juce::StringPairArray& values) const;
+
     juce::File applicationDataFolder;
     juce::PropertiesFile::Options options;
 };

@@ -6,15 +6,10 @@ namespace
 {
 juce::String nested (int depth, const juce::String& name = "a")
 {
-    juce::String text;
-
-    for (int i = 0; i < depth; ++i)
-        text << "<" << name << ">";
-
-    for (int i = 0; i < depth; ++i)
-        text << "</" << name << ">";
-
-    return text;
+    // Built in one piece: the cases are made when the program starts, also in
+    // every child process that a death test starts.
+    return juce::String::repeatedString ("<" + name + ">", depth) +
+           juce::String::repeatedString ("</" + name + ">", depth);
 }
 
 struct XmlCase
@@ -60,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P (
         XmlCase{"SelfReferringEntity", selfReferringEntity, 8, false},
         XmlCase{"SystemEntity", R"(<!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><PROPERTIES/>)", 8, false},
         XmlCase{"DeclarationAfterTheRoot", "<a/><!ENTITY x \"y\">", 8, false},
+        // The parser ends a comment or an instruction only at a terminator
+        // after its whole opener; what it reads next must not hide in a quote.
+        XmlCase{"DoctypeAfterACommentThatDoesNotCloseAtOnce",
+                R"(<!--> <a x=" --> <!DOCTYPE R [<!ENTITY loop '1&loop;'>]><R y="&loop;"/>)", 8, false},
+        XmlCase{"DoctypeAfterAnInstructionThatDoesNotCloseAtOnce",
+                R"(<?> <a x=" ?> <!DOCTYPE R [<!ENTITY loop '1&loop;'>]><R y="&loop;"/>)", 8, false},
+        XmlCase{"EmptyCommentAndInstruction", "<?xml version=\"1.0\"?><!----><?x?><a/>", 1, true},
         XmlCase{"StrayClosingTagsMakeNoRoom", juce::String::repeatedString ("</a>", 50) + nested (9), 8, false},
         XmlCase{"DeepNestingOfAStateSizedText", nested (21000), 16, false},
         XmlCase{"TextEndingInsideATag", "<a><b x=\"", 8, true}),

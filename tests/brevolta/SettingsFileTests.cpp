@@ -1,6 +1,18 @@
 #include "SettingsFile.h"
+#include "SmallStackThread.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -184,5 +196,252 @@ TEST_F (SettingsFileTest, MovesAnOldFileOnlyIntoAnEmptyPlace)
 
         // A second attempt never changes anything.
         EXPECT_FALSE (settings.moveOldFile());
+    }
+}
+
+namespace
+{
+/** Ends a death test's child process: 0 when nothing went wrong, otherwise 1
+    with the problems where the parent shows them. */
+[[noreturn]] void exitWithProblems (const std::string& problems)
+{
+    std::cerr << problems << std::flush;
+    std::_Exit (problems.empty() ? 0 : 1);
+}
+
+/** What lies at a path, without following a link: its type and, for a file,
+    its bytes. */
+std::string describe (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::symlink_status (file.getFullPathName().toStdString(), error);
+
+    const auto type = status.type();
+
+    if (type == fs::file_type::regular)
+        return "file: " + file.loadFileAsString().toStdString();
+    if (type == fs::file_type::symlink)
+        return "link to " + fs::read_symlink (file.getFullPathName().toStdString(), error).string();
+    if (type == fs::file_type::fifo)
+        return "fifo";
+    if (type == fs::file_type::directory)
+        return "folder";
+    if (type == fs::file_type::not_found)
+        return "nothing";
+
+    return "something else";
+}
+} // namespace
+
+TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsAndAreSavedSafely)
+{
+    // Each case runs in a child process of its own, on a thread with a host's
+    // small stack: a read that overflows the stack or never returns ends the
+    // child, not the test program.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+
+    using Make = std::function<void (const juce::File& file)>;
+
+    auto withText = [] (const juce::String& text) -> Make
+    { return [text] (const juce::File& file) { write (file, text); }; };
+
+    auto makeFifo = [] (const juce::File& file)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    };
+
+    const auto metricOnly = propertiesFileWith (valueLine ("units", "metric"));
+    const auto metricAndMore = propertiesFileWith (valueLine ("units", "metric") + valueLine ("lastPreset", "Fog"));
+    const auto savedFresh = metricOnly;
+    const auto entityLoop = juce::String ("<!DOCTYPE PROPERTIES [<!ENTITY loop \"1&loop;\">]>\r\n");
+
+    // A file of exactly the largest size a settings file may have: the
+    // padding value makes up the rest.
+    constexpr int largestSize = 64 * 1024;
+    auto ofSize = [&] (int size)
+    {
+        const auto shell = propertiesFileWith (valueLine ("units", "metric") + valueLine ("padding", ""));
+        return propertiesFileWith (valueLine ("units", "metric") +
+                                   valueLine ("padding", juce::String::repeatedString ("x", size - shell.length())));
+    };
+
+    const auto dtdText = juce::String ("<!ENTITY units \"metric\">");
+    auto withExternalDtd = [&] (bool dtdIsFifo) -> Make
+    {
+        return [=] (const juce::File& file)
+        {
+            const auto dtd = file.getSiblingFile ("units.dtd");
+
+            if (dtdIsFifo)
+                makeFifo (dtd);
+            else
+                write (dtd, dtdText);
+
+            write (file, juce::String (xmlHeader) + "<!DOCTYPE PROPERTIES SYSTEM \"" + dtd.getFullPathName() +
+                             "\">\r\n<PROPERTIES>\r\n" + valueLine ("units", "&units;") + "</PROPERTIES>\r\n");
+        };
+    };
+
+    auto linkTo = [] (const juce::String& target) -> Make
+    {
+        return [target] (const juce::File& file)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+        };
+    };
+
+    const auto dtdInAValue = valueLine ("note", "&lt;!DOCTYPE a [&lt;!ENTITY l &quot;1&amp;l;&quot;&gt;]&gt;&lt;a&gt;"
+                                                "&amp;l;&lt;/a&gt;");
+    const auto xmlInAValue =
+        juce::String ("  <VALUE name=\"layout\">\r\n    <a>\r\n      <b x=\"1\"/>\r\n    </a>\r\n  </VALUE>\r\n");
+    const auto byteOrderMark = juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf"));
+
+    struct Case
+    {
+        const char* what;
+        Make make;
+        bool metric;
+        std::optional<juce::String> afterSave; // the file a save of metric units leaves; none: left as it was
+    };
+
+    const Case cases[] = {
+        // Settings files that read as before.
+        {"a plain file", withText (metricAndMore), true, metricAndMore},
+        {"a file as large as a settings file may be", withText (ofSize (largestSize)), true, ofSize (largestSize)},
+        {"a file with a byte-order mark", withText (byteOrderMark + metricAndMore), true, metricAndMore},
+        {"a value that holds XML", withText (propertiesFileWith (valueLine ("units", "metric") + xmlInAValue)),
+         true, propertiesFileWith (valueLine ("units", "metric") + xmlInAValue)},
+        {"a value whose text holds a DTD", withText (propertiesFileWith (valueLine ("units", "metric") + dtdInAValue)),
+         true, propertiesFileWith (valueLine ("units", "metric") + dtdInAValue)},
+
+        // Damaged content: the save replaces it, as for any damaged file.
+        {"no file", [] (const juce::File&) {}, false, savedFresh},
+        {"not a settings file", withText ("not a settings file"), false, savedFresh},
+        {"a self-referring entity",
+         withText (juce::String (xmlHeader) + entityLoop + "<PROPERTIES>\r\n" + valueLine ("units", "&loop;") +
+                   "</PROPERTIES>\r\n"),
+         false, savedFresh},
+        {"a DTD that names the units in another file", withExternalDtd (false), false, savedFresh},
+        {"a DTD that names a FIFO", withExternalDtd (true), false, savedFresh},
+        {"nesting 21 000 deep",
+         withText (juce::String (xmlHeader) + "<PROPERTIES>" + valueLine ("units", "metric") + "<VALUE name=\"x\">" +
+                   juce::String::repeatedString ("<a>", 21000)),
+         false, savedFresh},
+
+        // What cannot be read is left alone.
+        {"one byte larger than a settings file may be", withText (ofSize (largestSize + 1)), false, std::nullopt},
+        {"a FIFO", makeFifo, false, std::nullopt},
+        {"a link to an endless device", linkTo ("/dev/zero"), false, std::nullopt},
+        {"a folder", [] (const juce::File& file) { ASSERT_TRUE (file.createDirectory()); }, false, std::nullopt},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EXIT (
+            {
+                const SettingsFile settings (root);
+                c.make (settings.getFile());
+                const auto before = describe (settings.getFile());
+
+                // A read or save that blocks would hold the host for ever.
+                std::thread ([] {
+                    std::this_thread::sleep_for (std::chrono::seconds (20));
+                    exitWithProblems ("still reading or saving after 20 s");
+                }).detach();
+
+                bool metric = false;
+
+                if (!runOnThreadWithStack (hostThreadStackBytes, [&] {
+                        metric = settings.readIsMetric();
+                        settings.writeUnits (true);
+                    }))
+                    exitWithProblems ("no thread with a small stack");
+
+                std::ostringstream problems;
+
+                if (metric != c.metric)
+                    problems << "read " << (metric ? "metric" : "imperial") << "; ";
+
+                const auto after = describe (settings.getFile());
+                const auto expected = c.afterSave.has_value() ? "file: " + c.afterSave->toStdString() : before;
+
+                if (after != expected)
+                    problems << "after a save: " << after.substr (0, 300) << "; ";
+
+                exitWithProblems (problems.str());
+            },
+            testing::ExitedWithCode (0), "");
+    }
+}
+
+TEST_F (SettingsFileTest, OnlyAnOldFileThatCouldBeReadIsMoved)
+{
+    // A move into place that a later read would refuse leaves the current
+    // place unusable: such an old path is never moved, and never opened.
+    const auto oldContent = propertiesFileWith (valueLine ("units", "metric"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& oldFile)> make;
+        bool moved;
+    };
+
+    const Case cases[] = {
+        {"a plain file", [&] (const juce::File& f) { write (f, oldContent); }, true},
+        {"a link to a plain file",
+         [&] (const juce::File& f)
+         {
+             const auto target = f.getSiblingFile ("elsewhere.settings");
+             write (target, oldContent);
+             ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
+         },
+         true},
+        {"a FIFO",
+         [] (const juce::File& f)
+         {
+             ASSERT_TRUE (f.getParentDirectory().createDirectory());
+             ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0);
+         },
+         false},
+        {"a link to an endless device",
+         [] (const juce::File& f)
+         {
+             ASSERT_TRUE (f.getParentDirectory().createDirectory());
+             ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0);
+         },
+         false},
+        {"a file larger than any settings file",
+         [&] (const juce::File& f)
+         {
+             write (f, oldContent + juce::String::repeatedString (" ", 64 * 1024));
+         },
+         false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (root.deleteRecursively() && root.createDirectory());
+        const SettingsFile settings (root);
+        c.make (settings.getOldFile());
+        const auto before = describe (settings.getOldFile());
+
+        EXPECT_EQ (c.moved, settings.moveOldFile());
+
+        if (c.moved)
+        {
+            EXPECT_EQ ("nothing", describe (settings.getOldFile()));
+            EXPECT_TRUE (settings.readIsMetric());
+        }
+        else
+        {
+            EXPECT_EQ (before, describe (settings.getOldFile()));
+            EXPECT_EQ ("nothing", describe (settings.getFile()));
+        }
     }
 }

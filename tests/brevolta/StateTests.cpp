@@ -1,9 +1,13 @@
 #include "ProcessorTestSupport.h"
+#include "SmallStackThread.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace
@@ -65,12 +69,25 @@ protected:
         double distance, attenuation, gain;
     };
 
+    /** Restores a state from a thread with a host's small stack, after moving
+        every value away; describes what went wrong, if anything. Applied means
+        distance 5 and gain 2 came in, otherwise the state must be ignored. */
+    std::string restoreOnAHostThread (const std::string& text, bool applied);
+
     Values values() const
     {
         return {processor.distanceModel.value.load(), processor.distanceAttenuationModel.value.load(),
                 processor.gainModel.value.load()};
     }
 };
+
+/** Ends a death test's child process: 0 when nothing went wrong, otherwise 1
+    with the problems where the parent shows them. */
+[[noreturn]] void exitWithProblems (const std::string& problems)
+{
+    std::cerr << problems << std::flush;
+    std::_Exit (problems.empty() ? 0 : 1);
+}
 
 std::string toString (const juce::MemoryBlock& block)
 {
@@ -386,4 +403,104 @@ TEST_F (StateTest, RandomAndGarbageStatesLeaveEveryValueUsable)
     auto buffer = makeBuffer (2, 1024, [] (int i) { return std::sin (0.01 * i); });
     processInBlocks (processor, buffer, 256);
     EXPECT_TRUE (allFinite (buffer));
+}
+
+std::string StateTest::restoreOnAHostThread (const std::string& text, bool applied)
+{
+    setNonDefaultValues();
+    const auto before = values();
+    const auto chunk = chunkFromText (text);
+
+    if (!runOnThreadWithStack (hostThreadStackBytes, [&] { restore (chunk); }))
+        return "no thread with a small stack";
+
+    const auto after = values();
+    std::ostringstream problems;
+
+    if (applied)
+    {
+        if (std::abs (after.distance - 5.0) > 1e-5 || std::abs (after.gain - 2.0) > 1e-5 || host.changes != 1)
+            problems << "not applied: distance " << after.distance << ", gain " << after.gain;
+    }
+    else if (after.distance != before.distance || after.attenuation != before.attenuation ||
+             after.gain != before.gain || host.changes != 0)
+    {
+        problems << "not ignored: distance " << after.distance << ", attenuation " << after.attenuation
+                 << ", gain " << after.gain << ", host told " << host.changes << " times";
+    }
+
+    return problems.str();
+}
+
+TEST_F (StateTest, StatesWithADtdOrDeepNestingAreIgnoredOnAHostsSmallStack)
+{
+    // A restore that overflows the stack ends the process: each case runs in
+    // a child process of its own, on a thread with a host's small stack, and
+    // reports through its exit code.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+
+    const auto entityLoop = std::string ("<!DOCTYPE Root [<!ENTITY loop \"1&loop;\">]>");
+    const auto opening = std::string ("<Root version=\"2\" id=\"Brv001\" distance=\"5.0\" gain=\"2.0\">");
+
+    auto opened = [] (int levels)
+    {
+        std::string text;
+
+        for (auto i = 0; i < levels; ++i)
+            text += "<a>";
+
+        return text;
+    };
+
+    auto nested = [] (int levels)
+    {
+        std::string text;
+
+        for (auto i = 0; i < levels; ++i)
+            text += "<a>";
+
+        for (auto i = 0; i < levels; ++i)
+            text += "</a>";
+
+        return text;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool applied; // otherwise ignored: nothing changes and the host is not told
+    };
+
+    const Case cases[] = {
+        {"a self-referring entity in a value",
+         entityLoop +
+             "<Root version=\"2\" id=\"Brv001\" distance=\"&loop;\" usUnits=\"0\" distanceAtt=\"3\" gain=\"2\"/>",
+         false},
+        {"a self-referring entity in the element's text", entityLoop + opening + "&loop;</Root>", false},
+        {"an entity that only names a value",
+         "<!DOCTYPE Root [<!ENTITY d \"5.0\">]><Root version=\"2\" id=\"Brv001\" distance=\"&d;\"/>", false},
+        {"an external entity",
+         "<!DOCTYPE Root [<!ENTITY d SYSTEM \"/dev/zero\">]><Root version=\"2\" id=\"Brv001\" distance=\"&d;\"/>",
+         false},
+        {"a DTD behind a comment that does not close where it seems to",
+         "<!--> <a x=\" --> <!DOCTYPE Root [<!ENTITY loop '1&loop;'>]><Root version=\"2\" id=\"Brv001\" "
+         "distance=\"&loop;\"/>",
+         false},
+        {"a DTD that declares nothing",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <!DOCTYPE Root> <Root version=\"2\" id=\"Brv001\" "
+         "distance=\"5.0\"/>",
+         false},
+        {"21 000 levels opened within 64 KiB", opening + opened (21000), false},
+        {"9 000 levels opened and closed", opening + nested (9000) + "</Root>", false},
+        {"one level more than a state may hold", opening + nested (8) + "</Root>", false},
+        {"as deep as a state may be", opening + nested (7) + "</Root>", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EXIT (exitWithProblems (restoreOnAHostThread (c.text, c.applied)), testing::ExitedWithCode (0),
+                     "");
+    }
 }

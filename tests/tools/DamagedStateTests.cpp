@@ -5,14 +5,18 @@
 // framing does not fit the bytes given is ignored: the instance keeps its
 // values.
 
+#include "HostCommandLine.h"
 #include "HostedPlugin.h"
+#include "SmallStackThread.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -115,6 +119,54 @@ Bytes withPrivateData (const Bytes& state, const Bytes& privateData)
     putBigEndian32 (result, StateLayout::chunkSizeAt, chunkSize);
     putBigEndian32 (result, StateLayout::bankByteSizeAt, 160 - 8 + chunkSize);
     return result;
+}
+
+/** The state with the plug-in's own chunk replaced and every size in the
+    framing made to fit again. */
+Bytes withPluginChunk (const Bytes& state, const Bytes& chunk)
+{
+    const StateLayout layout (state);
+    Bytes result (state.begin(), state.begin() + (std::ptrdiff_t)StateLayout::chunkStart);
+    result.insert (result.end(), chunk.begin(), chunk.end());
+    result.insert (result.end(), state.begin() + (std::ptrdiff_t)layout.textEnd + 1, state.end());
+
+    const auto chunkSize = (std::uint32_t) (result.size() - StateLayout::chunkStart);
+    putBigEndian32 (result, StateLayout::chunkSizeAt, chunkSize);
+    putBigEndian32 (result, StateLayout::bankByteSizeAt, 160 - 8 + chunkSize);
+    return result;
+}
+
+/** The plug-in's own chunk around an XML text: "VC2!", the text's length, the
+    text and a zero. */
+Bytes pluginChunkFromText (const std::string& text)
+{
+    Bytes chunk;
+    append (chunk, "VC2!");
+    chunk.resize (8);
+    putLittleEndian (chunk, 4, text.size(), 4);
+    append (chunk, text);
+    chunk.push_back (0);
+    return chunk;
+}
+
+/** A state file as brevolta-host --load-state reads it: JUCE's VST3 hosting
+    keeps the component state in base 64 inside its own element. */
+bool writeHostStateFile (const juce::File& file, const Bytes& componentState)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (toBlock (componentState).toBase64Encoding());
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (xml, state);
+    return file.replaceWithData (state.getData(), state.getSize());
+}
+
+/** Ends a death test's child process: 0 when nothing went wrong, otherwise 1
+    with the problems where the parent shows them. */
+[[noreturn]] void exitWithProblems (const std::string& problems)
+{
+    std::cerr << problems << std::flush;
+    std::_Exit (problems.empty() ? 0 : 1);
 }
 
 /** A .vstpreset file holding the component state, as some hosts hand it
@@ -561,4 +613,115 @@ TEST_F (DamagedState, RandomByteChangesAnywhereNeverCrashAndLeaveOnlyValidValues
     }
 
     expectAGoodStateStillRestores();
+}
+
+//==============================================================================
+namespace
+{
+/** Loads the module and restores a state whose own chunk holds the text, the
+    way a host restores a project: through IComponent::setState, and through
+    brevolta-host --load-state. All of it runs on the calling thread, which is
+    made the host's message thread. The state must be ignored. Returns what
+    went wrong, if anything. */
+std::string restoreTextThroughTheModule (const std::string& text)
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    juce::String error;
+    auto plugin = HostedPlugin::load (juce::File (BREVOLTA_VST3_MODULE_PATH), sampleRateHz, blockSizeSamples,
+                                      error);
+
+    if (plugin == nullptr)
+        return error.toStdString();
+
+    std::ostringstream problems;
+    auto& parameters = plugin->getInstance().getParameters();
+    const auto good = toBytes (plugin->getComponentState());
+    const auto hostile = withPluginChunk (good, pluginChunkFromText (text));
+
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (0.9f);
+
+    plugin->setComponentState (toBlock (hostile));
+
+    for (auto* parameter : parameters)
+        if (parameter->getParameterIndex() < 3 && parameter->getValue() != 0.9f)
+            problems << "IComponent::setState: " << parameter->getName (32) << " became " << parameter->getValue()
+                     << "; ";
+
+    // A good state still restores afterwards.
+    plugin->setComponentState (toBlock (good));
+
+    if (parameters[0]->getValue() == 0.9f)
+        problems << "a good state no longer restores; ";
+
+    const auto defaultDistance = juce::String (parameters[0]->getDefaultValue(), 6);
+    plugin.reset();
+
+    const auto stateFile = juce::File::createTempFile ("state");
+
+    if (!writeHostStateFile (stateFile, hostile))
+        return problems.str() + "cannot write " + stateFile.getFullPathName().toStdString();
+
+    std::ostringstream out, err;
+    const auto exitCode = HostCommandLine::run ({BREVOLTA_VST3_MODULE_PATH, "--load-state",
+                                                 stateFile.getFullPathName(), "--info"},
+                                                out, err);
+    stateFile.deleteFile();
+
+    // The distance's line reads its default and its value: both the default.
+    const auto distanceLine = "\"Distance\"  " + defaultDistance + "  " + defaultDistance;
+
+    if (exitCode != 0 || out.str().find (distanceLine.toStdString()) == std::string::npos)
+        problems << "--load-state: exit code " << exitCode << ", " << out.str() << err.str();
+
+    return problems.str();
+}
+} // namespace
+
+TEST (HostileState, StatesWithADtdOrDeepNestingAreIgnoredByTheModuleOnAHostsSmallStack)
+{
+    // A restore that overflows the stack ends the process: each case runs in
+    // a child process of its own, on a thread with a host's small stack.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+
+    const auto entityLoop = std::string ("<!DOCTYPE Root [<!ENTITY loop \"1&loop;\">]>");
+    const auto opening = std::string ("<Root version=\"2\" id=\"Brv001\" distance=\"5.0\" gain=\"2.0\">");
+
+    std::string opened;
+
+    for (int i = 0; i < 21000; ++i)
+        opened += "<a>";
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+
+    const Case cases[] = {
+        {"a self-referring entity in a value",
+         entityLoop +
+             "<Root version=\"2\" id=\"Brv001\" distance=\"&loop;\" usUnits=\"0\" distanceAtt=\"3\" gain=\"2\"/>"},
+        {"a self-referring entity in the element's text", entityLoop + opening + "&loop;</Root>"},
+        {"an entity that only names a value",
+         "<!DOCTYPE Root [<!ENTITY d \"5.0\">]><Root version=\"2\" id=\"Brv001\" distance=\"&d;\"/>"},
+        {"21 000 levels opened within 64 KiB", opening + opened},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EXIT (
+            {
+                std::string problems;
+
+                if (!runOnThreadWithStack (hostThreadStackBytes,
+                                           [&] { problems = restoreTextThroughTheModule (c.text); }))
+                    problems = "no thread with a small stack";
+
+                exitWithProblems (problems);
+            },
+            testing::ExitedWithCode (0), "");
+    }
 }
