@@ -2,6 +2,7 @@
 
 #include "HostedEditorWindow.h"
 #include "HostedPlugin.h"
+#include "LivePlayback.h"
 #include "TestSignal.h"
 #include "WavFile.h"
 
@@ -26,6 +27,7 @@ struct Options
     std::optional<juce::File> stateToSave;
     bool showEditor = false;
     std::optional<juce::File> editorScreenshot;
+    bool playWhileEditorOpen = false;
 };
 
 juce::File fileFromArgument (const juce::String& path)
@@ -81,6 +83,10 @@ juce::String parse (const juce::StringArray& args, Options& options)
         else if (arg == "--editor")
         {
             options.showEditor = true;
+        }
+        else if (arg == "--play")
+        {
+            options.playWhileEditorOpen = true;
         }
         else if (arg == "--set" || arg == "--set-text")
         {
@@ -151,8 +157,20 @@ juce::String parse (const juce::StringArray& args, Options& options)
     if (options.inputFile.has_value() && options.useTestSignal)
         return "Give either --in or --test-signal, not both";
 
-    if ((options.inputFile.has_value() || options.useTestSignal) != options.outputFile.has_value())
+    const auto haveSource = options.inputFile.has_value() || options.useTestSignal;
+
+    if (options.playWhileEditorOpen)
+    {
+        if (!haveSource)
+            return "--play needs a source (--in or --test-signal)";
+
+        if (!options.showEditor && !options.editorScreenshot.has_value())
+            return "--play plays while the editor is open: give --editor or --editor-screenshot";
+    }
+    else if (haveSource != options.outputFile.has_value())
+    {
         return "Rendering needs both a source (--in or --test-signal) and --out";
+    }
 
     return {};
 }
@@ -182,15 +200,23 @@ void printInfo (HostedPlugin& plugin, std::ostream& out)
     }
 }
 
-/** Opens the editor; saves its picture and/or waits until the user closes it.
+/** Opens the editor; saves its picture and/or waits until the user closes it,
+    with the audio playing through the plug-in meanwhile when asked to.
     Returns an error text, empty on success. */
-juce::String showEditor (HostedPlugin& plugin, const Options& options, std::ostream& out)
+juce::String showEditor (HostedPlugin& plugin, const Options& options, const juce::AudioBuffer<float>& audio,
+                         double sampleRateHz, std::ostream& out)
 {
     juce::String error;
     auto window = HostedEditorWindow::open (plugin.getInstance(), error);
 
     if (window == nullptr)
         return error;
+
+    LivePlayback playback;
+
+    if (options.playWhileEditorOpen &&
+        !playback.start (plugin.getInstance(), audio, sampleRateHz, options.blockSizeSamples))
+        return "cannot play the audio through the plug-in";
 
     if (options.editorScreenshot.has_value())
     {
@@ -238,6 +264,8 @@ const char* HostCommandLine::getUsage() noexcept
            "  --editor                open the plug-in's editor in a window until it is closed\n"
            "  --editor-screenshot FILE.png\n"
            "                          open the editor and save what its window shows as PNG\n"
+           "  --play                  while the editor is open, play the source (--in or --test-signal)\n"
+           "                          through the plug-in in real time, over and over (nothing is heard)\n"
            "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
 }
 
@@ -291,14 +319,17 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
     if (options.printInfo)
         printInfo (*plugin, out);
 
-    if (options.outputFile.has_value())
+    if (audio.getNumChannels() > 0)
     {
         const auto channels = juce::AudioChannelSet::canonicalChannelSet (audio.getNumChannels());
 
         if (channels.size() != audio.getNumChannels() || !plugin->setMainLayout (channels, channels))
             return fail (err, "the plug-in does not take " + juce::String (audio.getNumChannels()) +
                                   " channels in and out");
+    }
 
+    if (options.outputFile.has_value())
+    {
         if (!plugin->render (audio, sampleRateHz, options.blockSizeSamples))
             return fail (err, "rendering failed");
 
@@ -312,7 +343,7 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
 
     if (options.showEditor || options.editorScreenshot.has_value())
     {
-        if (const auto problem = showEditor (*plugin, options, out); problem.isNotEmpty())
+        if (const auto problem = showEditor (*plugin, options, audio, sampleRateHz, out); problem.isNotEmpty())
             return fail (err, problem);
     }
 

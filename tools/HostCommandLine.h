@@ -22,6 +22,9 @@
       --editor                open the plug-in's editor in a window until it is closed
       --editor-screenshot FILE.png
                               open the editor and save what its window shows as PNG
+      --play                  while the editor is open, play the source (--in or
+                              --test-signal) through the plug-in in real time, over
+                              and over (nothing is heard)
 
     A parameter ID is the plug-in's own (such as D), the host's number, or the
     parameter's name. Options run in this order: load state, set parameters,
