@@ -592,6 +592,33 @@ TEST (HostCommandLine, RendersTheTestSignalThroughTheModuleIntoAWavFile)
     folder.deleteRecursively();
 }
 
+TEST (HostCommandLine, PlaysTheSourceThroughThePlugInWhileTheEditorIsOpen)
+{
+    // A module whose update check asks the maker's site must never be opened
+    // by a test.
+    if (juce::String (BREVOLTA_MODULE_UPDATE_HOST).isNotEmpty())
+        GTEST_SKIP() << "This build's module checks for updates at " << BREVOLTA_MODULE_UPDATE_HOST;
+
+    const auto file = juce::File::createTempFile (".png");
+    std::ostringstream out, err;
+
+    ASSERT_EQ (HostCommandLine::run ({modulePath().getFullPathName(), "--test-signal", "--play",
+                                      "--editor-screenshot", file.getFullPathName()},
+                                     out, err),
+               0)
+        << err.str();
+
+    const auto picture = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    ASSERT_TRUE (picture.isValid());
+
+    // The level meter (at 673, 61 in the editor, 126 high) lights its lowest
+    // segment in green only when audio has gone through the plug-in.
+    const auto lowestSegment = picture.getPixelAt (680, 61 + 123);
+    EXPECT_GT (lowestSegment.getGreen(), 150) << lowestSegment.toDisplayString (true);
+    EXPECT_GT (lowestSegment.getGreen(), lowestSegment.getBlue() + 60) << lowestSegment.toDisplayString (true);
+}
+
 TEST (HostCommandLine, RefusesUnusableArgumentsWithAUsageError)
 {
     const std::vector<juce::StringArray> cases{
@@ -603,6 +630,8 @@ TEST (HostCommandLine, RefusesUnusableArgumentsWithAUsageError)
         {modulePath().getFullPathName(), "--in", "a.wav", "--test-signal", "--out", "b.wav"},
         {modulePath().getFullPathName(), "--block", "0"},
         {modulePath().getFullPathName(), "--frobnicate"},
+        {modulePath().getFullPathName(), "--play", "--editor"},
+        {modulePath().getFullPathName(), "--test-signal", "--play"},
     };
 
     for (const auto& arguments : cases)
