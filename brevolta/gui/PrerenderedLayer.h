@@ -13,12 +13,16 @@
     one to one onto the device pixels, without resampling, until the owner
     says that what the layer shows has changed.
 
-    Drawn into transparent pixels and then copied, a layer leaves exactly the
-    pixels that drawing it directly would leave: JUCE blends each resampled
-    pixel (scaled by its edge coverage) over transparent as the pixel itself,
-    and copying blends that same pixel over what lies beneath. So each layer
-    that lies over another is a layer of its own, never merged with the one
-    beneath it.
+    Drawn into transparent pixels and then copied, a layer leaves the pixels
+    that drawing it directly would leave: JUCE blends each resampled pixel
+    (scaled by its edge coverage) over transparent as the pixel itself, and
+    copying blends that same pixel over what lies beneath. So each layer that
+    lies over another is a layer of its own, never merged with the one
+    beneath it. Only JUCE's single-precision rounding of where it samples a
+    turned image depends on where on the device the drawing lies, as it
+    already does on how a paint's clip splits the rows: a layer kept at the
+    origin and copied elsewhere may differ from drawing it there directly by
+    one step in a few pixels.
 
     Message thread only.
 */
@@ -51,9 +55,6 @@ public:
 
     /** Lets the kept pixels go; the next paint draws the layer anew. */
     void forget();
-
-    /** The kept pixels (invalid before the first paint). */
-    const juce::Image& getPixels() const noexcept { return pixels; }
 
 private:
     bool isKeptFor (float scale, int width, int height, bool opaque) const noexcept;
