@@ -2,6 +2,7 @@
 
 #include "HostedEditorWindow.h"
 #include "HostedPlugin.h"
+#include "LivePlayback.h"
 #include "TestSignal.h"
 #include "WavFile.h"
 
@@ -25,6 +26,7 @@ struct Options
     int blockSizeSamples = 512;
     int preparedBlockSize = 0; // 0: the block size
     int numInstances = 1;
+    bool playWhileEditorOpen = false;
     double testSignalRateHz = 48000.0;
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;
@@ -85,6 +87,10 @@ juce::String parse (const juce::StringArray& args, Options& options)
         else if (arg == "--editor")
         {
             options.showEditor = true;
+        }
+        else if (arg == "--play")
+        {
+            options.playWhileEditorOpen = true;
         }
         else if (arg == "--set" || arg == "--set-text")
         {
@@ -164,8 +170,20 @@ juce::String parse (const juce::StringArray& args, Options& options)
     if (options.inputFile.has_value() && options.useTestSignal)
         return "Give either --in or --test-signal, not both";
 
-    if ((options.inputFile.has_value() || options.useTestSignal) != options.outputFile.has_value())
+    const auto haveSource = options.inputFile.has_value() || options.useTestSignal;
+
+    if (options.playWhileEditorOpen)
+    {
+        if (!haveSource)
+            return "--play needs a source (--in or --test-signal)";
+
+        if (!options.showEditor && !options.editorScreenshot.has_value())
+            return "--play plays while the editor is open: give --editor or --editor-screenshot";
+    }
+    else if (haveSource != options.outputFile.has_value())
+    {
         return "Rendering needs both a source (--in or --test-signal) and --out";
+    }
 
     return {};
 }
@@ -202,9 +220,13 @@ void runUntilAllClosed (std::vector<std::unique_ptr<HostedEditorWindow>>& window
 {
     const auto isOpen = [] (const auto& window) { return window != nullptr; };
 
+    // Sleeps until the next event (the plug-ins' own ones come through the
+    // same run loop) instead of looking for one every few milliseconds: an
+    // idle host then costs next to nothing, and what the process spends is
+    // the plug-ins'.
     while (std::any_of (windows.begin(), windows.end(), isOpen))
     {
-        HostedEditorWindow::runMessageLoop (20);
+        juce::dispatchNextMessageOnSystemQueue (false);
 
         for (auto& window : windows)
             if (window != nullptr && window->isCloseRequested())
@@ -214,9 +236,10 @@ void runUntilAllClosed (std::vector<std::unique_ptr<HostedEditorWindow>>& window
 
 /** Opens the editor of every instance (of the first alone for a picture
     only); saves the first one's picture and/or waits until the user has
-    closed them all. Returns an error text, empty on success. */
+    closed them all, with the audio playing through the first instance
+    meanwhile when asked to. Returns an error text, empty on success. */
 juce::String showEditor (const std::vector<std::unique_ptr<HostedPlugin>>& plugins, const Options& options,
-                         std::ostream& out)
+                         const juce::AudioBuffer<float>& audio, double sampleRateHz, std::ostream& out)
 {
     const auto numEditors = options.showEditor ? plugins.size() : 1;
     std::vector<std::unique_ptr<HostedEditorWindow>> windows;
@@ -230,6 +253,12 @@ juce::String showEditor (const std::vector<std::unique_ptr<HostedPlugin>>& plugi
         if (windows.back() == nullptr)
             return error;
     }
+
+    LivePlayback playback;
+
+    if (options.playWhileEditorOpen &&
+        !playback.start (plugins.front()->getInstance(), audio, sampleRateHz, options.blockSizeSamples))
+        return "cannot play the audio through the plug-in";
 
     if (options.editorScreenshot.has_value())
     {
@@ -281,6 +310,8 @@ const char* HostCommandLine::getUsage() noexcept
            "                          closing one window ends that editor while the others run on\n"
            "  --editor-screenshot FILE.png\n"
            "                          open the editor and save what its window shows as PNG\n"
+           "  --play                  while the editor is open, play the source (--in or --test-signal)\n"
+           "                          through the plug-in in real time, over and over (nothing is heard)\n"
            "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
 }
 
@@ -343,13 +374,17 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
     if (options.printInfo)
         printInfo (*plugin, out);
 
-    if (options.outputFile.has_value())
+    if (audio.getNumChannels() > 0)
     {
         const auto channels = juce::AudioChannelSet::canonicalChannelSet (audio.getNumChannels());
 
         if (channels.size() != audio.getNumChannels() || !plugin->setMainLayout (channels, channels))
             return fail (err, "the plug-in does not take " + juce::String (audio.getNumChannels()) +
                                   " channels in and out");
+    }
+
+    if (options.outputFile.has_value())
+    {
 
         if (!plugin->render (audio, sampleRateHz, options.blockSizeSamples, preparedBlockSize))
             return fail (err, "rendering failed");
@@ -369,7 +404,7 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
 
     if (options.showEditor || options.editorScreenshot.has_value())
     {
-        if (const auto problem = showEditor (plugins, options, out); problem.isNotEmpty())
+        if (const auto problem = showEditor (plugins, options, audio, sampleRateHz, out); problem.isNotEmpty())
             return fail (err, problem);
     }
 

@@ -28,6 +28,9 @@
                               the others run on; every other option acts on the first
       --editor-screenshot FILE.png
                               open the editor and save what its window shows as PNG
+      --play                  while the editor is open, play the source (--in or
+                              --test-signal) through the plug-in in real time, over
+                              and over (nothing is heard)
 
     A parameter ID is the plug-in's own (such as D), the host's number, or the
     parameter's name. Options run in this order: load state, set parameters,

@@ -99,6 +99,10 @@ void HostedEditorWindow::runMessageLoop (int milliseconds)
 
 void HostedEditorWindow::runUntilClosed()
 {
+    // Sleeps until the next event (the plug-in's own ones come through the
+    // same run loop) instead of looking for one every millisecond: an idle
+    // host then costs next to nothing, and what the process spends is the
+    // plug-in's.
     while (!isCloseRequested())
-        runMessageLoop (20);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }

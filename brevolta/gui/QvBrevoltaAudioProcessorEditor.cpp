@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "MakerSite.h"
+#include "ScreenPresence.h"
 #include "UpdateChecker.h"
 
 namespace
@@ -32,6 +33,9 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
       }}
 {
     responseCurve.resize ((size_t)responseCurveSize, 0.0);
+
+    repaintGate = new RepaintGate (*this);
+    setCachedComponentImage (repaintGate);
 
     audioProcessor.addListener (this);
 
@@ -105,11 +109,22 @@ QvBrevoltaAudioProcessorEditor::~QvBrevoltaAudioProcessorEditor()
 //==============================================================================
 void QvBrevoltaAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    // The picture is scaled down from 1500 x 1040 once for the display's
+    // scale (and the look-and-feel's colour beneath it); every other paint
+    // copies the pixels that gave.
+    const auto fill = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
-    const auto background =
-        juce::ImageCache::getFromMemory (BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize);
-    g.drawImage (background, 0, 0, editorWidth, editorHeight, 0, 0, 1500, 1040, false);
+    background.paint (g, editorWidth, editorHeight, true, fill != backgroundFill,
+                      [&] (juce::Graphics& layer)
+                      {
+                          layer.fillAll (fill);
+
+                          const auto picture = juce::ImageCache::getFromMemory (
+                              BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize);
+                          layer.drawImage (picture, 0, 0, editorWidth, editorHeight, 0, 0, 1500, 1040, false);
+                      });
+
+    backgroundFill = fill;
 }
 
 void QvBrevoltaAudioProcessorEditor::resized()
@@ -282,7 +297,19 @@ void QvBrevoltaAudioProcessorEditor::refresh()
     }
 
     refreshDisplay();
-    repaint();
+    repaintWhenOnScreen();
+}
+
+void QvBrevoltaAudioProcessorEditor::repaintWhenOnScreen()
+{
+    // Painting for a window nobody sees costs as much as for one on screen.
+    // The window shows what is current the moment it is back (the windowing
+    // system asks for a paint of it then), and the next tick opens the gate.
+    const auto onScreen = ScreenPresence::isOnScreen (*this);
+    repaintGate->isOpen = onScreen;
+
+    if (onScreen)
+        repaint();
 }
 
 void QvBrevoltaAudioProcessorEditor::refreshAll()

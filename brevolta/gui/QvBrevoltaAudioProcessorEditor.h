@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AtmospherePresets.h"
+#include "PrerenderedLayer.h"
 #include "QvBrevoltaAudioProcessor.h"
 #include "QvDisplay.h"
 #include "QvKnob.h"
@@ -34,6 +35,13 @@
     reports may nest (a drag that starts during a wheel run) and a knob closed
     mid-gesture reports nothing more, so the editor counts open gestures and
     ends whatever is still open when it closes.
+
+    The background picture is scaled down once per display scale and then
+    copied at every paint. While the editor is off screen (its window
+    minimised, or withdrawn by a host that keeps the editor of a closed
+    window) nothing of it is painted: the timer goes on reading the meter and
+    the models, but neither the editor nor its controls ask for a paint until
+    it shows again.
 
     Message thread only, but for audioProcessorChanged, which a host's state
     restore may send from another thread: the refresh then runs on the message
@@ -113,6 +121,10 @@ private:
     void endGesture (ControlSet& set);
     void endOpenGestures();
 
+    /** Repaints the whole editor when it is on screen; off screen it holds
+        back every paint until it is on screen again. */
+    void repaintWhenOnScreen();
+
     void startUpdateCheckIfNeeded (const juce::String& versionDocumentAddress);
     void stopUpdateCheck();
 
@@ -128,6 +140,24 @@ private:
 
     private:
         QvBrevoltaAudioProcessorEditor& owner;
+    };
+
+    /** Passes the repaints that the editor and its controls ask for on to
+        the window only while it is open; painting itself is left alone. */
+    class RepaintGate final : public juce::CachedComponentImage
+    {
+    public:
+        explicit RepaintGate (juce::Component& componentToPaint) : owner (componentToPaint) {}
+
+        bool isOpen = true;
+
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+        bool invalidateAll() override { return isOpen; }
+        bool invalidate (const juce::Rectangle<int>&) override { return isOpen; }
+        void releaseResources() override {}
+
+    private:
+        juce::Component& owner;
     };
 
     //==============================================================================
@@ -150,6 +180,10 @@ private:
 
     std::array<ControlSet, 3> controlSets;
     FullRefreshRequest fullRefreshRequest{*this};
+
+    PrerenderedLayer background;
+    juce::Colour backgroundFill;
+    RepaintGate* repaintGate = nullptr; // owned by the component base
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvBrevoltaAudioProcessorEditor)
 };

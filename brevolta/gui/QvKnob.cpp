@@ -128,29 +128,21 @@ void QvKnob::paintLarge (juce::Graphics& g, double angle)
         return;
     }
 
-    const auto texture =
-        juce::ImageCache::getFromMemory (BinaryData::KnobTop_png, BinaryData::KnobTop_pngSize);
-    const auto pointer = juce::ImageCache::getFromMemory (BinaryData::ZRB_DistanceMark_png,
-                                                          BinaryData::ZRB_DistanceMark_pngSize);
-
     // 302 x 302 drawn at half size, turning about its centre.
-    g.drawImageTransformed (
-        texture,
-        juce::AffineTransform::rotation (ridgeTurn (angle, largeRidgePeriod), 151.0f, 151.0f).scaled (0.5f),
-        false);
+    paintTexture (g, BinaryData::KnobTop_png, BinaryData::KnobTop_pngSize, 151.0f,
+                  ridgeTurn (angle, largeRidgePeriod));
 
     if (showPointer)
     {
         // The two rotations cancel, so the 32 x 32 dot stays upright while its
         // centre orbits (75, 76) at radius 37.
         const auto a = (float)angle;
-        g.drawImageTransformed (pointer,
-                                juce::AffineTransform::rotation (-a, 22.0f, 22.0f)
-                                    .scaled (0.5f)
-                                    .translated (64.0f, 27.0f)
-                                    .rotated (a, 75.0f, 75.0f)
-                                    .translated (-5.0f, -4.0f),
-                                false);
+        paintPointer (g, BinaryData::ZRB_DistanceMark_png, BinaryData::ZRB_DistanceMark_pngSize, a,
+                      juce::AffineTransform::rotation (-a, 22.0f, 22.0f)
+                          .scaled (0.5f)
+                          .translated (64.0f, 27.0f)
+                          .rotated (a, 75.0f, 75.0f)
+                          .translated (-5.0f, -4.0f));
     }
 }
 
@@ -175,27 +167,54 @@ void QvKnob::paintSmall (juce::Graphics& g, double angle)
         return;
     }
 
-    const auto texture =
-        juce::ImageCache::getFromMemory (BinaryData::KnobSmallWheel_png, BinaryData::KnobSmallWheel_pngSize);
-    const auto pointer = juce::ImageCache::getFromMemory (pointerData, pointerSize);
-
     // 140 x 140 drawn at half size, turning about its centre.
-    g.drawImageTransformed (
-        texture,
-        juce::AffineTransform::rotation (ridgeTurn (angle, smallRidgePeriod), 70.0f, 70.0f).scaled (0.5f),
-        false);
+    paintTexture (g, BinaryData::KnobSmallWheel_png, BinaryData::KnobSmallWheel_pngSize, 70.0f,
+                  ridgeTurn (angle, smallRidgePeriod));
 
     if (showPointer)
     {
         // An upright 11 x 11 dot whose centre orbits (35, 35) at radius 9.5.
         const auto a = (float)angle;
-        g.drawImageTransformed (pointer,
-                                juce::AffineTransform::rotation (-a, 11.0f, 11.0f)
-                                    .scaled (0.5f)
-                                    .translated (29.5f, 20.0f)
-                                    .rotated (a, 35.0f, 35.0f),
-                                false);
+        paintPointer (g, pointerData, pointerSize, a,
+                      juce::AffineTransform::rotation (-a, 11.0f, 11.0f)
+                          .scaled (0.5f)
+                          .translated (29.5f, 20.0f)
+                          .rotated (a, 35.0f, 35.0f));
     }
+}
+
+void QvKnob::paintTexture (juce::Graphics& g, const void* data, int size, float centre, float turn)
+{
+    const LayerContent content{data, turn};
+
+    textureLayer.paint (g, getWidth(), getHeight(), false, !(content == textureContent),
+                        [&] (juce::Graphics& layer)
+                        {
+                            const auto texture = juce::ImageCache::getFromMemory (data, size);
+                            layer.drawImageTransformed (
+                                texture, juce::AffineTransform::rotation (turn, centre, centre).scaled (0.5f),
+                                false);
+                        });
+
+    textureContent = content;
+}
+
+void QvKnob::paintPointer (juce::Graphics& g, const void* data, int size, float angle,
+                           const juce::AffineTransform& transform)
+{
+    const LayerContent content{data, angle};
+
+    // The pointer has a layer of its own: where its glow meets the texture,
+    // drawing it over the texture's pixels gives other roundings than
+    // drawing it together with them.
+    pointerLayer.paint (g, getWidth(), getHeight(), false, !(content == pointerContent),
+                        [&] (juce::Graphics& layer)
+                        {
+                            const auto pointer = juce::ImageCache::getFromMemory (data, size);
+                            layer.drawImageTransformed (pointer, transform, false);
+                        });
+
+    pointerContent = content;
 }
 
 void QvKnob::resized()

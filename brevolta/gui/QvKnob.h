@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PrerenderedLayer.h"
 #include "QvKnobDelegate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +22,10 @@
     with Shift or Ctrl); an Alt-click or a double-click asks the delegate to
     reset. Every gesture lies between dragStarted and dragEnded; a run of
     wheel steps or resets stays open until 100 ms pass without another.
+
+    Each of the two layers is kept as drawn (PrerenderedLayer) until the
+    value, the look or the display scale changes, so that the editor's
+    repaints of an idle knob only copy pixels.
 
     Message thread only.
 */
@@ -84,8 +89,34 @@ private:
     std::int64_t colour = 1;
     QvKnobDelegate* delegate = nullptr;
 
+    /** What a kept layer shows: one image turned by one angle. */
+    struct LayerContent
+    {
+        const void* imageData = nullptr;
+        float angle = 0.0f;
+
+        bool operator== (const LayerContent& other) const noexcept
+        {
+            return imageData == other.imageData && angle == other.angle;
+        }
+    };
+
+    PrerenderedLayer textureLayer;
+    LayerContent textureContent;
+    PrerenderedLayer pointerLayer;
+    LayerContent pointerContent;
+
     void paintLarge (juce::Graphics& g, double angle);
     void paintSmall (juce::Graphics& g, double angle);
+
+    /** The ridge texture (PNG data of the given size) turned about the
+        image's centre (in its pixels) and drawn at half size. */
+    void paintTexture (juce::Graphics& g, const void* data, int size, float centre, float turn);
+
+    /** The pointer dot (PNG data of the given size) drawn through the
+        transform, which depends on the angle alone. */
+    void paintPointer (juce::Graphics& g, const void* data, int size, float angle,
+                       const juce::AffineTransform& transform);
 
     /** A wheel step or reset opens a timed run, or extends the open one:
         dragStarted only when none is open. */

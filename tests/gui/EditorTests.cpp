@@ -3,11 +3,13 @@
 // window, the editor's own 100 ms timer, and a recording listener standing in
 // for the host.
 
+#include "BinaryData.h"
 #include "GuiTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "MakerSite.h"
 #include "QvBrevoltaAudioProcessor.h"
 #include "QvBrevoltaAudioProcessorEditor.h"
+#include "ScreenPresence.h"
 #include "SettingsFile.h"
 #include "TemporaryFolder.h"
 #include "UpdateChecker.h"
@@ -442,6 +444,149 @@ TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
     EXPECT_TRUE (GuiTest::isNear (far.getPixelAt (plotBounds.getX() + 10, plotBounds.getY() + 3), curve, 60));
     EXPECT_FALSE (
         GuiTest::isNear (far.getPixelAt (plotBounds.getX() + 579, plotBounds.getY() + 3), curve, 60));
+}
+
+//==============================================================================
+namespace
+{
+/** The editor's own paint (the background, without the controls) at a
+    display scale. */
+juce::Image paintedBackground (juce::Component& editor, float scale)
+{
+    juce::Image image (juce::Image::ARGB, (int)(750 * scale), (int)(520 * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    editor.paint (g);
+    return image;
+}
+
+/** The background as drawing the 1500 x 1040 picture into the editor at
+    every paint leaves it. */
+juce::Image scaledPictureAsDrawnDirectly (juce::Component& editor, float scale)
+{
+    juce::Image image (juce::Image::ARGB, (int)(750 * scale), (int)(520 * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (editor.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    const auto picture =
+        juce::ImageCache::getFromMemory (BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize);
+    g.drawImage (picture, 0, 0, 750, 520, 0, 0, 1500, 1040, false);
+    return image;
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+
+    return count;
+}
+
+bool isInImageCache (const void* data)
+{
+    return juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int)data).isValid();
+}
+
+/** Counts its paints; put on top of the editor, it is painted with it. */
+struct PaintCounter final : juce::Component
+{
+    int paints = 0;
+
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+};
+} // namespace
+
+TEST_F (EditorTest, TheBackgroundHasThePixelsOfThePictureScaledDirectlyAtEveryDisplayScale)
+{
+    editor.reset (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // Each paint at a scale after the first copies what the first made;
+    // a new scale makes its pixels anew, and so does the old one again.
+    for (auto scale : {1.0f, 1.0f, 2.0f, 2.0f, 1.0f})
+    {
+        SCOPED_TRACE (scale);
+        const auto painted = paintedBackground (*editor, scale);
+        const auto expected = scaledPictureAsDrawnDirectly (*editor, scale);
+        ASSERT_EQ (painted.getWidth(), expected.getWidth());
+        EXPECT_EQ (countDifferentPixels (painted, expected), 0);
+    }
+}
+
+TEST_F (EditorTest, OnceItsBackgroundIsDrawnTheEditorNeedsTheFullSizePictureNoMore)
+{
+    editor.reset (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::ImageCache::releaseUnusedImages();
+    paintedBackground (*editor, 1.0f);
+    EXPECT_TRUE (isInImageCache (BinaryData::ZRB_background_png));
+
+    // Nothing holds the decoded picture now, and repainting does not scale
+    // it down again.
+    juce::ImageCache::releaseUnusedImages();
+    paintedBackground (*editor, 1.0f);
+    EXPECT_FALSE (isInImageCache (BinaryData::ZRB_background_png));
+}
+
+TEST_F (EditorTest, NothingIsPaintedWhileTheWindowIsOffScreenButTheTimerStillReadsTheMeter)
+{
+    struct OffScreenCase
+    {
+        const char* what;
+        std::function<void (juce::ComponentPeer&, bool)> putOffScreen;
+    };
+
+    // Hidden by the windowing system alone: JUCE still takes the editor for
+    // showing.
+    const OffScreenCase cases[] = {
+        {"minimised", [] (juce::ComponentPeer& peer, bool off) { peer.setMinimised (off); }},
+        {"window unmapped", [] (juce::ComponentPeer& peer, bool off) { peer.setVisible (!off); }},
+    };
+
+    processor.prepareToPlay (48000.0, 256);
+    open (true);
+    PaintCounter counter;
+    counter.setBounds (300, 480, 10, 10);
+    editor->addAndMakeVisible (counter);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& peer = *editor->getPeer();
+
+        const auto before = counter.paints;
+        ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return counter.paints >= before + 3; }, 3000))
+            << "the editor is not repainted on screen";
+
+        c.putOffScreen (peer, true);
+        ASSERT_TRUE (
+            GuiTest::runMessageLoopUntil ([&] { return !ScreenPresence::isOnScreen (*editor); }, 3000));
+        GuiTest::runMessageLoop (250); // the timer's next tick stops asking for paints
+
+        const auto offScreen = counter.paints;
+
+        juce::AudioBuffer<float> loud (2, 256);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (loud.getWritePointer (channel), 0.5f, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (loud, midi);
+
+        GuiTest::runMessageLoop (500);
+        EXPECT_EQ (counter.paints, offScreen);
+        EXPECT_EQ (processor.readAndResetPeak (0), 0.0) << "the timer no longer reads the peaks";
+        EXPECT_GT (child<VuMeter> (*editor, meterIndex).getLevel (0), 0);
+
+        c.putOffScreen (peer, false);
+        EXPECT_TRUE (GuiTest::runMessageLoopUntil ([&] { return counter.paints >= offScreen + 3; }, 3000))
+            << "the editor is not repainted back on screen";
+    }
+
+    editor->removeChildComponent (&counter);
 }
 
 //==============================================================================

@@ -334,6 +334,107 @@ TEST (QvKnobPaintTest, EveryPaintFetchesItsImagesFromTheCacheAndKeepsNone)
     EXPECT_FALSE (isCached (BinaryData::KnobSmallWheel_png));
 }
 
+namespace
+{
+/** The knob's texture and pointer drawn straight from their images through
+    their transforms at every paint, the way the knob drew them before it
+    kept its layers: what the kept layers must give, pixel for pixel. */
+juce::Image drawnDirectly (int size, double scale, std::int64_t colour, double value, float displayScale)
+{
+    const auto large = scale == 1.0;
+    const auto angle = QvKnob::angleFor (value, RangeMode::clamp);
+    const auto period = large ? 0.3490658503988659 : 0.6981317007977318;
+    const auto turn = (float)(angle - period * std::floor (angle / period));
+    const auto a = (float)angle;
+
+    const auto texture = large ? juce::ImageCache::getFromMemory (BinaryData::KnobTop_png,
+                                                                  BinaryData::KnobTop_pngSize)
+                               : juce::ImageCache::getFromMemory (BinaryData::KnobSmallWheel_png,
+                                                                  BinaryData::KnobSmallWheel_pngSize);
+    const auto pointer =
+        large         ? juce::ImageCache::getFromMemory (BinaryData::ZRB_DistanceMark_png,
+                                                         BinaryData::ZRB_DistanceMark_pngSize)
+        : colour == 1 ? juce::ImageCache::getFromMemory (BinaryData::KnobSmallMarker_png,
+                                                         BinaryData::KnobSmallMarker_pngSize)
+                      : juce::ImageCache::getFromMemory (BinaryData::KnobSmallMarkerRed_png,
+                                                         BinaryData::KnobSmallMarkerRed_pngSize);
+
+    const auto pixels = juce::roundToInt ((float)size * displayScale);
+    juce::Image image (juce::Image::ARGB, pixels, pixels, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (displayScale));
+
+    if (large)
+    {
+        g.drawImageTransformed (texture, juce::AffineTransform::rotation (turn, 151.0f, 151.0f).scaled (0.5f),
+                                false);
+        g.drawImageTransformed (pointer,
+                                juce::AffineTransform::rotation (-a, 22.0f, 22.0f)
+                                    .scaled (0.5f)
+                                    .translated (64.0f, 27.0f)
+                                    .rotated (a, 75.0f, 75.0f)
+                                    .translated (-5.0f, -4.0f),
+                                false);
+    }
+    else
+    {
+        g.drawImageTransformed (texture, juce::AffineTransform::rotation (turn, 70.0f, 70.0f).scaled (0.5f),
+                                false);
+        g.drawImageTransformed (pointer,
+                                juce::AffineTransform::rotation (-a, 11.0f, 11.0f)
+                                    .scaled (0.5f)
+                                    .translated (29.5f, 20.0f)
+                                    .rotated (a, 35.0f, 35.0f),
+                                false);
+    }
+
+    return image;
+}
+} // namespace
+
+TEST (QvKnobPaintTest, KeptLayersGiveThePixelsOfDrawingTheImagesDirectlyAndFollowEveryChange)
+{
+    struct LookCase
+    {
+        const char* what;
+        int size;
+        double scale;
+        std::int64_t colour;
+    };
+
+    const LookCase looks[] = {
+        {"large", 152, 1.0, 1},
+        {"small", 70, 0.5, 1},
+        {"small, red pointer", 70, 0.5, 3},
+    };
+
+    for (const auto& look : looks)
+    {
+        for (auto displayScale : {1.0f, 2.0f})
+        {
+            QvKnob knob;
+            knob.setSize (look.size, look.size);
+            knob.setScale (look.scale);
+            knob.setColourIndex (look.colour);
+
+            // The same value twice: the second paint copies the kept layers.
+            for (auto value : {0.0, 0.0, 0.137, 0.4, 0.4, 0.77, 1.0, 0.137})
+            {
+                SCOPED_TRACE (juce::String (look.what) + " at display scale " + juce::String (displayScale) +
+                              ", value " + juce::String (value));
+
+                knob.setValue (value);
+                const auto painted = knob.createComponentSnapshot (knob.getLocalBounds(), true, displayScale);
+                const auto expected = drawnDirectly (look.size, look.scale, look.colour, value, displayScale);
+
+                ASSERT_EQ (painted.getWidth(), expected.getWidth());
+                EXPECT_EQ (countDifferences (painted, expected, 0), 0);
+            }
+        }
+    }
+}
+
+//==============================================================================
 //==============================================================================
 namespace
 {

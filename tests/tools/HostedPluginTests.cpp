@@ -2,7 +2,9 @@
 // host code: identity, parameters, layouts, audio and state.
 
 #include "HostCommandLine.h"
+#include "HostedEditorWindow.h"
 #include "HostedPlugin.h"
+#include "LivePlayback.h"
 #include "TestSignal.h"
 #include "WavFile.h"
 
@@ -592,6 +594,53 @@ TEST (HostCommandLine, RendersTheTestSignalThroughTheModuleIntoAWavFile)
     folder.deleteRecursively();
 }
 
+TEST (HostCommandLine, PlaysTheSourceThroughThePlugInWhileTheEditorIsOpen)
+{
+    // A module whose update check asks the maker's site must never be opened
+    // by a test.
+    if (juce::String (BREVOLTA_MODULE_UPDATE_HOST).isNotEmpty())
+        GTEST_SKIP() << "This build's module checks for updates at " << BREVOLTA_MODULE_UPDATE_HOST;
+
+    const auto file = juce::File::createTempFile (".png");
+    std::ostringstream out, err;
+
+    EXPECT_EQ (HostCommandLine::run ({modulePath().getFullPathName(), "--test-signal", "--play",
+                                      "--editor-screenshot", file.getFullPathName()},
+                                     out, err),
+               0)
+        << err.str();
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file).isValid());
+    file.deleteFile();
+
+    // What it plays goes through the plug-in while the editor shows: the
+    // level meter (at 673, 61 in the editor, 126 high) lights its lowest
+    // segment in green. The window may take a while to show it on a loaded
+    // machine.
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    const auto window = HostedEditorWindow::open (plugin->getInstance(), error);
+    ASSERT_NE (window, nullptr) << error;
+
+    LivePlayback playback;
+    ASSERT_TRUE (playback.start (plugin->getInstance(), TestSignal::create (sampleRateHz), sampleRateHz,
+                                 blockSizeSamples));
+
+    juce::Colour lowestSegment;
+
+    for (int waited = 0; waited < 5000; waited += 50)
+    {
+        HostedEditorWindow::runMessageLoop (50);
+        lowestSegment = window->capture().getPixelAt (680, 61 + 123);
+
+        if (lowestSegment.getGreen() > 150 && lowestSegment.getGreen() > lowestSegment.getBlue() + 60)
+            break;
+    }
+
+    EXPECT_GT (lowestSegment.getGreen(), 150) << lowestSegment.toDisplayString (true);
+    EXPECT_GT (lowestSegment.getGreen(), lowestSegment.getBlue() + 60) << lowestSegment.toDisplayString (true);
+}
+
 TEST (HostCommandLine, RefusesUnusableArgumentsWithAUsageError)
 {
     const std::vector<juce::StringArray> cases{
@@ -605,6 +654,8 @@ TEST (HostCommandLine, RefusesUnusableArgumentsWithAUsageError)
         {modulePath().getFullPathName(), "--prepared-block", "99999999999"},
         {modulePath().getFullPathName(), "--instances", "5"},
         {modulePath().getFullPathName(), "--frobnicate"},
+        {modulePath().getFullPathName(), "--play", "--editor"},
+        {modulePath().getFullPathName(), "--test-signal", "--play"},
     };
 
     for (const auto& arguments : cases)
