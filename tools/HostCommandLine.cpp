@@ -220,13 +220,9 @@ void runUntilAllClosed (std::vector<std::unique_ptr<HostedEditorWindow>>& window
 {
     const auto isOpen = [] (const auto& window) { return window != nullptr; };
 
-    // Sleeps until the next event (the plug-ins' own ones come through the
-    // same run loop) instead of looking for one every few milliseconds: an
-    // idle host then costs next to nothing, and what the process spends is
-    // the plug-ins'.
     while (std::any_of (windows.begin(), windows.end(), isOpen))
     {
-        juce::dispatchNextMessageOnSystemQueue (false);
+        HostedEditorWindow::handleNextEvent();
 
         for (auto& window : windows)
             if (window != nullptr && window->isCloseRequested())

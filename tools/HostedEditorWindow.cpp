@@ -97,12 +97,7 @@ void HostedEditorWindow::runMessageLoop (int milliseconds)
             juce::Thread::sleep (1);
 }
 
-void HostedEditorWindow::runUntilClosed()
+void HostedEditorWindow::handleNextEvent()
 {
-    // Sleeps until the next event (the plug-in's own ones come through the
-    // same run loop) instead of looking for one every millisecond: an idle
-    // host then costs next to nothing, and what the process spends is the
-    // plug-in's.
-    while (!isCloseRequested())
-        juce::dispatchNextMessageOnSystemQueue (false);
+    juce::dispatchNextMessageOnSystemQueue (false);
 }

@@ -39,8 +39,12 @@ public:
         drawing, for this long. */
     static void runMessageLoop (int milliseconds);
 
-    /** Runs it until the window is closed by the user. */
-    void runUntilClosed();
+    /** Sleeps until the next event (the plug-ins' own ones come through the
+        same run loop) and handles it. A host waiting for its windows to close
+        loops on this rather than looking for events every few milliseconds:
+        an idle host then costs next to nothing, and what the process spends
+        is the plug-ins'. */
+    static void handleNextEvent();
 
 private:
     class Window;
