@@ -52,21 +52,6 @@ juce::String HostParameter::getLabel() const
     return delegate != nullptr ? delegate->getParameterLabel (this) : juce::String();
 }
 
-int HostParameter::getNumSteps() const
-{
-    return 2;
-}
-
-bool HostParameter::isDiscrete() const
-{
-    return false;
-}
-
-bool HostParameter::isBoolean() const
-{
-    return false;
-}
-
 juce::String HostParameter::getText (float normalisedValue, int) const
 {
     if (delegate == nullptr)
@@ -95,27 +80,7 @@ float HostParameter::getValueForText (const juce::String& text) const
     return toHostRange (static_cast<double> (normalised));
 }
 
-bool HostParameter::isAutomatable() const
-{
-    return true;
-}
-
-bool HostParameter::isMetaParameter() const
-{
-    return false;
-}
-
-juce::AudioProcessorParameter::Category HostParameter::getCategory() const
-{
-    return genericParameter;
-}
-
 juce::String HostParameter::getCurrentValueAsText() const
 {
     return delegate != nullptr ? delegate->getParameterCurrentValueAsText (this) : juce::String ("0.0");
-}
-
-juce::StringArray HostParameter::getAllValueStrings() const
-{
-    return {};
 }

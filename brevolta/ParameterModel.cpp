@@ -1,14 +1,15 @@
 #include "ParameterModel.h"
 
-#include <charconv>
+#include "NumberText.h"
+#include "ParameterRanges.h"
+
 #include <cmath>
 #include <limits>
 
 namespace
 {
-constexpr double distanceMaximumMetres = 152.4000000006;
-constexpr double attenuationMaximumDb = 18.0;
-constexpr double feetPerMetre = 3.280839895;
+using ParameterRanges::attenuationMaximumDbPerDoubling;
+using ParameterRanges::distanceMaximumMetres;
 
 // The forward gain curve scales by 1.7783 in single precision, the inverse
 // divides by the double 1.7783: a round trip gains 1.0000001055407, and
@@ -28,19 +29,6 @@ const juce::String& minusInfinityText()
 {
     static const juce::String text = fromUtf8 ("-\xe2\x88\x9e"); // "-∞", U+221E
     return text;
-}
-
-// printf-style "%.Nf" in the C locale, whatever locale the host has set.
-juce::String formatFixed (double number, int decimals)
-{
-    char buffer[64];
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), number, std::chars_format::fixed, decimals);
-
-    if (result.ec != std::errc())
-        return {};
-
-    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
 }
 } // namespace
 
@@ -62,7 +50,7 @@ double ParameterModel::fromNormalised (double n) const noexcept
     switch (kind)
     {
     case ParameterKind::attenuationDb:
-        return (n * n) * attenuationMaximumDb;
+        return (n * n) * attenuationMaximumDbPerDoubling;
     case ParameterKind::fraction:
         return n;
     case ParameterKind::temperature:
@@ -91,7 +79,7 @@ double ParameterModel::toNormalised (double v) const noexcept
     switch (kind)
     {
     case ParameterKind::attenuationDb:
-        return std::sqrt (v / attenuationMaximumDb);
+        return std::sqrt (v / attenuationMaximumDbPerDoubling);
     case ParameterKind::fraction:
         return v;
     case ParameterKind::temperature:
@@ -221,7 +209,7 @@ juce::String ParameterModel::formatText (double v) const
 
     const float displayValue = toDisplay (v);
     const int decimals = (kind == ParameterKind::distance && displayValue < 10.0f) ? 2 : 1;
-    return formatFixed (static_cast<double> (displayValue), decimals);
+    return NumberText::fixed (static_cast<double> (displayValue), decimals);
 }
 
 juce::String ParameterModel::formatValueText() const

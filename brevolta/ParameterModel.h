@@ -32,6 +32,9 @@
 class ParameterModel
 {
 public:
+    /** Lengths are metres inside; in imperial units they are shown in feet. */
+    static constexpr double feetPerMetre = 3.280839895;
+
     ParameterModel (ParameterKind kind, double minimum, double maximum, double defaultValue);
 
     //==============================================================================

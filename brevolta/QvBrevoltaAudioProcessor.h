@@ -3,9 +3,7 @@
 #include "EqManager.h"
 #include "EqManagerDelegate.h"
 #include "HostEnvironment.h"
-#include "HostParameter.h"
-#include "HostParameterDelegate.h"
-#include "ParameterModel.h"
+#include "ParameterSet.h"
 #include "PeakMeterBank.h"
 #include "SettingsFile.h"
 #include "UpdateCheckThread.h"
@@ -21,13 +19,23 @@
     the host.
 
     It declares the buses (one stereo input, one stereo output; any layout with
-    as many output as input channels is accepted), owns the three parameter
-    models and creates the host parameters "D", "DA" and "G", owns the
-    air-absorption engine and answers its response-curve questions, and for
-    every audio block hands each channel to the engine in double precision,
-    stores the output peaks of channels 0 to 15 and advances the engine's
-    smoothed values. It keeps the units choice in the per-user settings file,
-    the two flags of the update check, and the saved state.
+    as many output as input channels is accepted), adds the three host
+    parameters "D", "DA" and "G" of its ParameterSet, owns the air-absorption
+    engine and answers its response-curve questions, and for every audio block
+    hands each channel to the engine in double precision, stores the output
+    peaks of channels 0 to 15 and advances the engine's smoothed values. It
+    keeps the units choice in the per-user settings file, the two flags of the
+    update check, and the saved state, whose chunk StateFormat writes and
+    reads.
+
+    Threads: processBlock runs on the host's audio thread; prepareToPlay,
+    releaseResources and numChannelsChanged on a host thread that the wrapper
+    never lets overlap processBlock; the state on the host's thread for state
+    work; construction, destruction, the editor, the units and the settings
+    file on the message thread. Values that cross threads are atomics: the
+    parameters' values (ParameterSet), the meter peaks, the units flag and the
+    update flags. The processor takes no lock of its own but the change-notice
+    lock, which a state restore holds while it tells the listeners.
 
     Audio processing allocates nothing, locks nothing and never touches memory
     the engine was not prepared for: blocks longer than the prepared size are
@@ -38,10 +46,7 @@
     The processor reports no latency and no tail, although the filter delays
     the sound by 256 samples at every setting.
 */
-class QvBrevoltaAudioProcessor : public juce::AudioProcessor,
-                                 private virtual HostParameterDelegate,
-                                 public EqManagerDelegate,
-                                 public virtual juce::Timer
+class QvBrevoltaAudioProcessor : public juce::AudioProcessor, public EqManagerDelegate, public juce::Timer
 {
 public:
     /** The processor of a real plug-in: JUCE's host detection, the user's own
@@ -55,28 +60,28 @@ public:
     ~QvBrevoltaAudioProcessor() override;
 
     //==============================================================================
-    const juce::String getName() const override;
+    const juce::String getName() const override { return "Brevolta"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override;
+    void releaseResources() override {}
 
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept override;
 
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
-    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
 
     /** The plug-in's editor, showing the current units choice. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
+    bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int index) override;
-    const juce::String getProgramName (int index) override;
-    void changeProgramName (int index, const juce::String& newName) override;
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -85,11 +90,18 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    // EqManagerDelegate: the values the engine's response curve is drawn for.
-    double getDistance() const override;
-    double getTemperature() const override;
-    double getHumidity() const override;
-    double getAmount() const override;
+    /** The three parameters with their models: the editor reads and writes
+        them, the host through the HostParameters. */
+    ParameterSet& getParameterSet() noexcept { return parameters; }
+    const ParameterSet& getParameterSet() const noexcept { return parameters; }
+
+    /** Applies a units choice (1 metric, 0 imperial) to the flag and the models,
+        saves the settings file when asked and refreshes an open editor; the
+        host is not told. */
+    void setUnits (int metric, bool save);
+
+    /** True when lengths are shown in metric units, false for imperial. */
+    bool usesMetricUnits() const noexcept { return metricUnits; }
 
     //==============================================================================
     /** Called by the update check when it ends, on its own thread. */
@@ -110,58 +122,39 @@ public:
     void getResponseCurve (std::vector<double>& out, int count) const;
     using juce::AudioProcessor::getResponseCurve;
 
-    //==============================================================================
-    /** Begins (true) or ends (false) a change gesture on one parameter. */
-    void setGestureActive (HostParameter* parameter, bool active);
+    /** Held while the processor tells its listeners of a state change, which
+        a host may restore on any thread: a listener that leaves under it (the
+        editor, as it closes) is never called again afterwards. */
+    juce::CriticalSection& getChangeNoticeLock() noexcept { return changeNoticeLock; }
 
-    /** Sets distance, gain and attenuation, in that order, to their defaults,
-        telling the host. */
-    void resetParametersToDefaults();
+private:
+    //==============================================================================
+    static juce::AudioProcessor::BusesProperties createBusesProperties();
+
+    // EqManagerDelegate: the values the engine's response curve is drawn for.
+    double getDistance() const override;
+    double getTemperature() const override;
+    double getHumidity() const override;
+    double getAmount() const override { return 1.0; }
 
     /** The one-shot announcement: an empty change gesture on each parameter. */
     void timerCallback() override;
-
-    //==============================================================================
-    /** Applies a units choice (1 metric, 0 imperial) to the flag and the models,
-        saves the settings file when asked and refreshes an open editor; the
-        host is not told. */
-    void setUnits (int metric, bool save);
-
-    /** 1 when lengths are shown in metric units, 0 for imperial. */
-    int getIsMetric() const noexcept;
 
     void moveOldSettingsFile();
     void loadUnitsSetting();
     void saveSettings();
     void notifyEditorOfUnits();
 
-    static juce::String unitsSettingText (bool metric);
-    static bool isMetricUnitsText (juce::String text);
+    void reprepareIfChannelCountsChanged();
+    void setEngineValues (bool immediate) noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                       std::array<double, PeakMeterBank::numSlots>& peaks) noexcept;
 
-    /** Held while the processor tells its listeners of a state change, which
-        a host may restore on any thread: a listener that leaves under it (the
-        editor, as it closes) is never called again afterwards. */
-    juce::CriticalSection& getChangeNoticeLock() noexcept { return changeNoticeLock; }
-
-    /** The environment the host-dependent rules consult. */
-    HostEnvironment& getHostEnvironment() const noexcept { return hostEnvironment; }
-
-private:
+    //==============================================================================
     HostEnvironment& hostEnvironment;
 
-public:
-    //==============================================================================
-    // Read and written directly by the editor, the saved state and the host
-    // parameters.
-    HostParameter* distanceParameter = nullptr;
-    HostParameter* distanceAttenuationParameter = nullptr;
-    HostParameter* gainParameter = nullptr;
+    ParameterSet parameters;
 
-    ParameterModel distanceModel;
-    ParameterModel distanceAttenuationModel;
-    ParameterModel gainModel;
-
-private:
     bool isAudioSuite = false;
     std::int64_t prepareTime = 0;
 
@@ -185,52 +178,12 @@ private:
     int processingBlockSize = 0;
     int processingChannels = 0;
 
-public:
-    std::atomic<double> normalisedDistance{0.0};
-    std::atomic<double> normalisedDistanceAttenuation{0.0};
-    std::atomic<double> normalisedGain{0.0};
+    // Written on the message thread only; read there and on the host's
+    // thread for state work.
+    std::atomic<bool> metricUnits{false};
 
-    std::atomic<int> isMetric{0};
-    // How the settings file is stored. Its place is settingsFile's: under a
-    // folder given to the constructor, these options' default file is not it.
-    juce::PropertiesFile::Options settingsOptions;
-
-private:
     SettingsFile settingsFile;
     juce::CriticalSection changeNoticeLock;
-
-    //==============================================================================
-    static juce::AudioProcessor::BusesProperties createBusesProperties();
-
-    void reprepareIfChannelCountsChanged();
-    void setEngineValues (bool immediate) noexcept;
-    void processPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                       std::array<double, PeakMeterBank::numSlots>& peaks) noexcept;
-
-    // HostParameterDelegate
-    struct ParameterSlot
-    {
-        ParameterModel* model;
-        std::atomic<double>* normalised;
-        const char* name;
-    };
-
-    ParameterSlot findParameter (const HostParameter* parameter) const noexcept;
-
-    // JUCE's older index-based parameter queries share these names.
-    using juce::AudioProcessor::getParameterDefaultValue;
-    using juce::AudioProcessor::getParameterLabel;
-    using juce::AudioProcessor::getParameterName;
-    using juce::AudioProcessor::getParameterText;
-
-    void setParameterValue (const HostParameter* parameter, double normalisedValue) noexcept override;
-    double getParameterValue (const HostParameter* parameter) const noexcept override;
-    double getParameterDefaultValue (const HostParameter* parameter) const noexcept override;
-    juce::String getParameterName (const HostParameter* parameter) const override;
-    juce::String getParameterLabel (const HostParameter* parameter) const override;
-    juce::String getParameterText (const HostParameter* parameter, double normalisedValue) const override;
-    juce::String getParameterCurrentValueAsText (const HostParameter* parameter) const override;
-    float getParameterValueForText (const HostParameter* parameter, juce::String text) const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvBrevoltaAudioProcessor)
 };

@@ -26,10 +26,9 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
                                                                 const juce::String& versionDocumentAddress)
     : juce::AudioProcessorEditor (processor), audioProcessor (processor), display (processor.wrapperType),
       controlSets{{
-          {processor.distanceParameter, processor.distanceModel, distanceKnob, distanceLabel},
-          {processor.distanceAttenuationParameter, processor.distanceAttenuationModel, distanceAttKnob,
-           distanceAttLabel},
-          {processor.gainParameter, processor.gainModel, gainKnob, gainLabel},
+          {processor.getParameterSet().distance(), distanceKnob, distanceLabel},
+          {processor.getParameterSet().distanceAttenuation(), distanceAttKnob, distanceAttLabel},
+          {processor.getParameterSet().gain(), gainKnob, gainLabel},
       }}
 {
     responseCurve.resize ((size_t)responseCurveSize, 0.0);
@@ -146,7 +145,7 @@ int QvBrevoltaAudioProcessorEditor::getControlParameterIndex (juce::Component& c
 {
     for (auto& set : controlSets)
         if (&component == &set.knob)
-            return set.parameter->getParameterIndex();
+            return set.entry.getParameter().getParameterIndex();
 
     return -1;
 }
@@ -184,13 +183,13 @@ void QvBrevoltaAudioProcessorEditor::switchChanged (QvSwitch* source)
 void QvBrevoltaAudioProcessorEditor::valueChanged (QvKnob* knob)
 {
     if (auto* set = findControlSet (knob))
-        set->parameter->setValueNotifyingHost ((float)knob->getValue());
+        set->entry.getParameter().setValueNotifyingHost ((float)knob->getValue());
 }
 
 void QvBrevoltaAudioProcessorEditor::resetToDefault (QvKnob* knob)
 {
     if (auto* set = findControlSet (knob))
-        set->parameter->setValueNotifyingHost ((float)set->model.toNormalised (set->model.defaultValue));
+        set->entry.resetToDefault();
 
     refresh();
 }
@@ -215,9 +214,10 @@ void QvBrevoltaAudioProcessorEditor::labelTextEdited (QvLabel* label)
     // not a gesture.
     if (auto* set = findControlSet (label))
     {
-        set->model.setFromText (label->getValueText());
-        label->setValueText (set->model.formatText (set->model.value.load()));
-        set->parameter->setValueNotifyingHost ((float)set->model.getNormalised());
+        auto& model = set->entry.getModel();
+        model.setFromText (label->getValueText());
+        label->setValueText (model.formatText (model.value.load()));
+        set->entry.getParameter().setValueNotifyingHost ((float)model.getNormalised());
     }
 
     refresh();
@@ -240,7 +240,7 @@ void QvBrevoltaAudioProcessorEditor::timerCallback()
 
 void QvBrevoltaAudioProcessorEditor::applyUnits (bool metric)
 {
-    audioProcessor.distanceModel.setImperial (!metric);
+    audioProcessor.getParameterSet().distance().getModel().setImperial (!metric);
 
     distanceLabel.clearUnits();
 
@@ -267,10 +267,11 @@ void QvBrevoltaAudioProcessorEditor::refresh()
 
     for (auto& set : controlSets)
     {
-        const auto value = set.model.value.load();
+        const auto& model = set.entry.getModel();
+        const auto value = model.value.load();
 
         // NaN never equals itself, so a knob holding one is set again.
-        const auto normalised = set.model.toNormalised (value);
+        const auto normalised = model.toNormalised (value);
 
         if (!(set.knob.getValue() == normalised))
         {
@@ -278,7 +279,7 @@ void QvBrevoltaAudioProcessorEditor::refresh()
             changed = true;
         }
 
-        const auto text = set.model.formatText (value);
+        const auto text = model.formatText (value);
 
         if (set.label.getValueText() != text)
         {
@@ -314,13 +315,14 @@ void QvBrevoltaAudioProcessorEditor::repaintWhenOnScreen()
 
 void QvBrevoltaAudioProcessorEditor::refreshAll()
 {
-    applyUnits (audioProcessor.getIsMetric() != 0);
+    applyUnits (audioProcessor.usesMetricUnits());
 
     for (auto& set : controlSets)
     {
-        set.model.setFromNormalised ((double)set.parameter->getValue());
-        set.knob.setValue (set.model.getNormalised());
-        set.label.setValueText (set.model.formatText (set.model.value.load()));
+        auto& model = set.entry.getModel();
+        model.setFromNormalised ((double)set.entry.getParameter().getValue());
+        set.knob.setValue (model.getNormalised());
+        set.label.setValueText (model.formatText (model.value.load()));
     }
 
     refreshDisplay();
@@ -328,14 +330,15 @@ void QvBrevoltaAudioProcessorEditor::refreshAll()
 
 void QvBrevoltaAudioProcessorEditor::refreshDisplay()
 {
-    auto& distance = audioProcessor.distanceModel;
-    auto& attenuation = audioProcessor.distanceAttenuationModel;
-    auto& gain = audioProcessor.gainModel;
+    const auto& parameters = audioProcessor.getParameterSet();
+    const auto& distance = parameters.distance().getModel();
+    const auto& attenuation = parameters.distanceAttenuation().getModel();
+    const auto& gain = parameters.gain().getModel();
 
     display.setDistance (distance.toDisplay (distance.value.load()));
     display.setDistanceAttenuation (attenuation.toDisplay (attenuation.value.load()));
     display.setGain (gain.toDisplay (gain.value.load()));
-    display.setImperial (audioProcessor.getIsMetric() == 0);
+    display.setImperial (!audioProcessor.usesMetricUnits());
     display.setUpdateAvailable (audioProcessor.isUpdateAvailable());
 }
 
@@ -363,7 +366,7 @@ QvBrevoltaAudioProcessorEditor::findControlSet (const QvLabel* label)
 void QvBrevoltaAudioProcessorEditor::beginGesture (ControlSet& set)
 {
     if (set.openGestures++ == 0)
-        set.parameter->beginChangeGesture();
+        set.entry.getParameter().beginChangeGesture();
 }
 
 void QvBrevoltaAudioProcessorEditor::endGesture (ControlSet& set)
@@ -373,7 +376,7 @@ void QvBrevoltaAudioProcessorEditor::endGesture (ControlSet& set)
         return;
 
     if (--set.openGestures == 0)
-        set.parameter->endChangeGesture();
+        set.entry.getParameter().endChangeGesture();
 }
 
 void QvBrevoltaAudioProcessorEditor::endOpenGestures()
@@ -381,7 +384,7 @@ void QvBrevoltaAudioProcessorEditor::endOpenGestures()
     for (auto& set : controlSets)
     {
         if (set.openGestures > 0)
-            set.parameter->endChangeGesture();
+            set.entry.getParameter().endChangeGesture();
 
         set.openGestures = 0;
     }

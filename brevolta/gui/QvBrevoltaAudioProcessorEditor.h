@@ -104,11 +104,10 @@ public:
     void refreshDisplay();
 
 private:
-    /** The parameter, model and controls that belong together. */
+    /** A parameter and the controls that show it. */
     struct ControlSet
     {
-        HostParameter* parameter;
-        ParameterModel& model;
+        ParameterSet::Entry& entry;
         QvKnob& knob;
         QvLabel& label;
         int openGestures = 0; ///< gestures begun and not yet ended, as the knob reported them

@@ -94,11 +94,11 @@ TEST_F (HostBehaviourTest, ParametersChangedFromSeveralThreadsWhileAudioRunsNeve
     EXPECT_FALSE (sawNonFinite);
     EXPECT_EQ (audioAllocations.load(), 0);
 
-    for (const auto* model :
-         {&processor.distanceModel, &processor.distanceAttenuationModel, &processor.gainModel})
+    for (const auto& entry : processor.getParameterSet())
     {
-        EXPECT_GE (model->value.load(), model->minimum);
-        EXPECT_LE (model->value.load(), model->maximum);
+        const auto& model = entry.getModel();
+        EXPECT_GE (model.value.load(), model.minimum);
+        EXPECT_LE (model.value.load(), model.maximum);
     }
 }
 
@@ -108,6 +108,7 @@ TEST_F (HostBehaviourTest, EveryCommonRateAndBlockSizeProcessesWithoutAllocating
     const int blockSizes[] = {1, 7, 64, 480, 512, 1024, 4096, 8192};
 
     QvBrevoltaAudioProcessor processor (environment, settings.get());
+    auto& distance = processor.getParameterSet().distance().getParameter();
     std::mt19937 random (7);
 
     for (const auto rate : rates)
@@ -127,7 +128,7 @@ TEST_F (HostBehaviourTest, EveryCommonRateAndBlockSizeProcessesWithoutAllocating
 
             for (const auto length : lengths)
             {
-                processor.distanceParameter->setValue ((float)(random() % 1000) / 1000.0f);
+                distance.setValue ((float)(random() % 1000) / 1000.0f);
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, length);
                 processor.processBlock (block, midi);
             }

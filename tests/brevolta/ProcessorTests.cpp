@@ -65,24 +65,27 @@ void expectSameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuff
 TEST_F (ProcessorTest, ANewInstanceHoldsTheDefaultsThroughSinglePrecision)
 {
     const auto processor = makeProcessor();
+    const auto& distance = processor->getParameterSet().distance();
+    const auto& attenuation = processor->getParameterSet().distanceAttenuation();
+    const auto& gain = processor->getParameterSet().gain();
 
-    EXPECT_EQ (processor->normalisedDistance.load(), 0.5036270022392273);
-    EXPECT_EQ (processor->normalisedDistanceAttenuation.load(), 0.28867512941360474);
-    EXPECT_EQ (processor->normalisedGain.load(), 0.5623348355293274);
-    EXPECT_DOUBLE_EQ (processor->distanceModel.value.load(), 27.4320011138916);
-    EXPECT_DOUBLE_EQ (processor->distanceAttenuationModel.value.load(), 1.5);
-    EXPECT_DOUBLE_EQ (processor->gainModel.value.load(), 1.000000238418579);
+    EXPECT_EQ (distance.getNormalised(), 0.5036270022392273);
+    EXPECT_EQ (attenuation.getNormalised(), 0.28867512941360474);
+    EXPECT_EQ (gain.getNormalised(), 0.5623348355293274);
+    EXPECT_DOUBLE_EQ (distance.getModel().value.load(), 27.4320011138916);
+    EXPECT_DOUBLE_EQ (attenuation.getModel().value.load(), 1.5);
+    EXPECT_DOUBLE_EQ (gain.getModel().value.load(), 1.000000238418579);
 
     const auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 3);
-    EXPECT_EQ (parameters[0], processor->distanceParameter);
-    EXPECT_EQ (parameters[1], processor->distanceAttenuationParameter);
-    EXPECT_EQ (parameters[2], processor->gainParameter);
-    EXPECT_EQ (processor->distanceParameter->getParameterID(), "D");
-    EXPECT_EQ (processor->distanceAttenuationParameter->getParameterID(), "DA");
-    EXPECT_EQ (processor->gainParameter->getParameterID(), "G");
-    EXPECT_EQ (processor->distanceAttenuationParameter->getName (4), "Distance Att");
-    EXPECT_EQ (processor->gainParameter->getCurrentValueAsText(), "0.0 dB");
+    EXPECT_EQ (parameters[0], &distance.getParameter());
+    EXPECT_EQ (parameters[1], &attenuation.getParameter());
+    EXPECT_EQ (parameters[2], &gain.getParameter());
+    EXPECT_EQ (distance.getParameter().getParameterID(), "D");
+    EXPECT_EQ (attenuation.getParameter().getParameterID(), "DA");
+    EXPECT_EQ (gain.getParameter().getParameterID(), "G");
+    EXPECT_EQ (attenuation.getParameter().getName (4), "Distance Att");
+    EXPECT_EQ (gain.getParameter().getCurrentValueAsText(), "0.0 dB");
 
     EXPECT_EQ (processor->getName(), "Brevolta");
     EXPECT_EQ (processor->getNumPrograms(), 0);
@@ -294,7 +297,8 @@ TEST_F (ProcessorTest, APrepareForAnAbsurdBlockSizeFiltersAsTheLongestPreparedBl
     {
         const auto processor = makeProcessor();
         EXPECT_NO_THROW (processor->prepareToPlay (48000.0, preparedBlockSize));
-        processor->distanceParameter->setValueNotifyingHost (0.2f); // so that values glide
+        // So that values glide.
+        processor->getParameterSet().distance().getParameter().setValueNotifyingHost (0.2f);
         auto buffer = input;
         ScopedAllocationCounter allocations;
         processInBlocks (*processor, buffer, input.getNumSamples());
@@ -347,7 +351,8 @@ TEST_F (ProcessorTest, ABlockLongerThanPreparedIsProcessedAsPreparedSizeBlocks)
     {
         const auto processor = makeProcessor();
         processor->prepareToPlay (48000.0, 64);
-        processor->distanceParameter->setValueNotifyingHost (0.2f); // so that values glide
+        // So that values glide.
+        processor->getParameterSet().distance().getParameter().setValueNotifyingHost (0.2f);
         auto buffer = input;
         ScopedAllocationCounter allocations;
         processInBlocks (*processor, buffer, hostBlockSize);
@@ -507,7 +512,7 @@ TEST_F (ProcessorTest, OfflineAudioSuiteRendersJumpToTheValuesAfter500Ms)
         processor->prepareToPlay (48000.0, 512);
 
         // At 0 m the filter is a pure 256-sample delay; the engine starts far away.
-        processor->distanceParameter->setValueNotifyingHost (0.0f);
+        processor->getParameterSet().distance().getParameter().setValueNotifyingHost (0.0f);
         environment.nowNs = 1'000'000'000 + c.elapsedNs;
 
         auto buffer = makeBuffer (1, 512, [] (int i) { return i == 0 ? 1.0 : 0.0; });
@@ -530,16 +535,16 @@ TEST_F (ProcessorTest, UnitsComeFromTheSettingsFileAndChangeWithoutTellingTheHos
                                   "  <VALUE name=\"UNITS\" val=\"Imperial\"/>\n</PROPERTIES>\n");
 
     const auto processor = makeProcessor();
-    EXPECT_EQ (processor->getIsMetric(), 1); // anything but exactly "imperial"
-    EXPECT_EQ (processor->distanceParameter->getCurrentValueAsText(), "27.4 m");
+    EXPECT_TRUE (processor->usesMetricUnits()); // anything but exactly "imperial"
+    EXPECT_EQ (processor->getParameterSet().distance().getParameter().getCurrentValueAsText(), "27.4 m");
 
     HostRecorder host;
     processor->addListener (&host);
     processor->setUnits (0, true);
     processor->removeListener (&host);
 
-    EXPECT_EQ (processor->getIsMetric(), 0);
-    EXPECT_EQ (processor->distanceParameter->getCurrentValueAsText(), "90.0 ft");
+    EXPECT_FALSE (processor->usesMetricUnits());
+    EXPECT_EQ (processor->getParameterSet().distance().getParameter().getCurrentValueAsText(), "90.0 ft");
     EXPECT_TRUE (host.changes.empty());
     EXPECT_TRUE (settingsFile.loadFileAsString().contains ("val=\"imperial\""));
 }

@@ -44,6 +44,7 @@ protected:
     TemporaryFolder settings;
     FakeHostEnvironment environment;
     QvBrevoltaAudioProcessor processor{environment, settings.get()};
+    ParameterSet& parameters{processor.getParameterSet()};
     ChangeCounter host;
 
     void SetUp() override { processor.addListener (&host); }
@@ -58,9 +59,9 @@ protected:
         should leave them alone can be told from one that resets them. */
     void setNonDefaultValues()
     {
-        processor.distanceParameter->setValueNotifyingHost (0.25f);
-        processor.distanceAttenuationParameter->setValueNotifyingHost (0.75f);
-        processor.gainParameter->setValueNotifyingHost (0.125f);
+        parameters.distance().getParameter().setValueNotifyingHost (0.25f);
+        parameters.distanceAttenuation().getParameter().setValueNotifyingHost (0.75f);
+        parameters.gain().getParameter().setValueNotifyingHost (0.125f);
         host.changes = 0;
     }
 
@@ -76,8 +77,9 @@ protected:
 
     Values values() const
     {
-        return {processor.distanceModel.value.load(), processor.distanceAttenuationModel.value.load(),
-                processor.gainModel.value.load()};
+        return {parameters.distance().getModel().value.load(),
+                parameters.distanceAttenuation().getModel().value.load(),
+                parameters.gain().getModel().value.load()};
     }
 };
 
@@ -117,9 +119,8 @@ TEST_F (StateTest, TheStateIsTheExactChunkInBothUnits)
     for (const auto& c : cases)
     {
         if (c.atLiteralDefaults)
-            for (auto* model :
-                 {&processor.distanceModel, &processor.distanceAttenuationModel, &processor.gainModel})
-                model->setValueClamped ((float)model->defaultValue);
+            for (auto& entry : parameters)
+                entry.getModel().setValueClamped ((float)entry.getModel().defaultValue);
 
         for (const auto metric : {0, 1})
         {
@@ -162,22 +163,23 @@ TEST_F (StateTest, SavedValuesComeBackInAnotherInstanceAndUnitsStayAsTheyAre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.distance);
-        processor.distanceParameter->setValueNotifyingHost (c.distance);
-        processor.distanceAttenuationParameter->setValueNotifyingHost (c.attenuation);
-        processor.gainParameter->setValueNotifyingHost (c.gain);
+        parameters.distance().getParameter().setValueNotifyingHost (c.distance);
+        parameters.distanceAttenuation().getParameter().setValueNotifyingHost (c.attenuation);
+        parameters.gain().getParameter().setValueNotifyingHost (c.gain);
 
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
         other.setStateInformation (chunk.getData(), (int)chunk.getSize());
 
         // The state holds single-precision values: they agree to that precision.
-        EXPECT_FLOAT_EQ ((float)other.distanceModel.value.load(),
-                         (float)processor.distanceModel.value.load());
-        EXPECT_FLOAT_EQ ((float)other.distanceAttenuationModel.value.load(),
-                         (float)processor.distanceAttenuationModel.value.load());
-        EXPECT_NEAR (other.gainModel.value.load(), processor.gainModel.value.load(),
-                     1e-6 * std::max (1.0, processor.gainModel.value.load()));
-        EXPECT_EQ (other.getIsMetric(), 1);
+        const auto& restored = other.getParameterSet();
+        EXPECT_FLOAT_EQ ((float)restored.distance().getModel().value.load(),
+                         (float)parameters.distance().getModel().value.load());
+        EXPECT_FLOAT_EQ ((float)restored.distanceAttenuation().getModel().value.load(),
+                         (float)parameters.distanceAttenuation().getModel().value.load());
+        EXPECT_NEAR (restored.gain().getModel().value.load(), parameters.gain().getModel().value.load(),
+                     1e-6 * std::max (1.0, parameters.gain().getModel().value.load()));
+        EXPECT_TRUE (other.usesMetricUnits());
     }
 }
 
@@ -321,11 +323,11 @@ TEST_F (StateTest, RestoringNeverChangesTheUnits)
 {
     processor.setUnits (0, false);
     restore (chunkFromText (stateText ("version=\"2\" id=\"Brv001\" usUnits=\"0\"")));
-    EXPECT_EQ (processor.getIsMetric(), 0);
+    EXPECT_FALSE (processor.usesMetricUnits());
 
     processor.setUnits (1, false);
     restore (chunkFromText (stateText ("version=\"2\" id=\"Brv001\" usUnits=\"1\"")));
-    EXPECT_EQ (processor.getIsMetric(), 1);
+    EXPECT_TRUE (processor.usesMetricUnits());
 }
 
 TEST_F (StateTest, RandomAndGarbageStatesLeaveEveryValueUsable)
@@ -379,18 +381,17 @@ TEST_F (StateTest, RandomAndGarbageStatesLeaveEveryValueUsable)
 
         restore (chunk);
 
-        for (const auto* model :
-             {&processor.distanceModel, &processor.distanceAttenuationModel, &processor.gainModel})
+        for (const auto& entry : parameters)
         {
-            const auto value = model->value.load();
+            const auto& model = entry.getModel();
+            const auto value = model.value.load();
             ASSERT_TRUE (std::isfinite (value)) << "round " << round;
-            ASSERT_GE (value, model->minimum) << "round " << round;
-            ASSERT_LE (value, model->maximum) << "round " << round;
+            ASSERT_GE (value, model.minimum) << "round " << round;
+            ASSERT_LE (value, model.maximum) << "round " << round;
         }
 
-        for (const auto* normalised : {&processor.normalisedDistance,
-                                       &processor.normalisedDistanceAttenuation, &processor.normalisedGain})
-            ASSERT_TRUE (std::isfinite (normalised->load())) << "round " << round;
+        for (const auto& entry : parameters)
+            ASSERT_TRUE (std::isfinite (entry.getNormalised())) << "round " << round;
 
         for (auto* parameter : processor.getParameters())
         {

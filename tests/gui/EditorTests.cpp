@@ -153,6 +153,8 @@ protected:
 
     TemporaryFolder settingsFolder;
     QvBrevoltaAudioProcessor processor{HostEnvironment::getDefault(), settingsFolder.get()};
+    ParameterSet::Entry& distance{processor.getParameterSet().distance()};
+    ParameterSet::Entry& gain{processor.getParameterSet().gain()};
     HostRecorder host;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<GuiTest::DesktopWindow> window;
@@ -171,7 +173,7 @@ TEST_F (EditorTest, OpensAtItsSizeWithEveryControlShowingTheModels)
     EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
     EXPECT_EQ (label (attenuationLabelIndex).getText(), "1.5 dB");
     EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
-    EXPECT_DOUBLE_EQ (knob (distanceKnobIndex).getValue(), processor.distanceModel.getNormalised());
+    EXPECT_DOUBLE_EQ (knob (distanceKnobIndex).getValue(), distance.getModel().getNormalised());
     EXPECT_TRUE (child<QvSwitch> (*editor, switchIndex).getState());
 
     // A tick brings the meter to the processor's output count.
@@ -210,8 +212,8 @@ TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTells
     GuiTest::runMessageLoop (250);
 
     EXPECT_FALSE (unitsSwitch.getState());
-    EXPECT_EQ (processor.getIsMetric(), 0);
-    EXPECT_TRUE (processor.distanceModel.imperial.load());
+    EXPECT_FALSE (processor.usesMetricUnits());
+    EXPECT_TRUE (distance.getModel().imperial.load());
 
     const auto& units = label (distanceLabelIndex).getUnits();
     ASSERT_EQ (units.size(), 2u);
@@ -219,7 +221,7 @@ TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTells
     EXPECT_EQ (units[1].name, "mi");
 
     EXPECT_EQ (label (distanceLabelIndex).getText(), "90.0 ft");
-    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "90.0 ft");
+    EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "90.0 ft");
 
     EXPECT_FALSE (SettingsFile (settingsFolder.get()).readIsMetric());
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
@@ -241,7 +243,7 @@ TEST_F (EditorTest, ATypedValueIsClampedShownAsKeptAndSentWithoutAGesture)
 
     EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
     EXPECT_EQ (label (distanceLabelIndex).getText(), "152.4 m");
-    EXPECT_EQ (processor.distanceParameter->getValue(), 1.0f);
+    EXPECT_EQ (distance.getParameter().getValue(), 1.0f);
     EXPECT_EQ (host.events.joinIntoString (", "), "value 0 1.0000");
 }
 
@@ -254,7 +256,7 @@ TEST_F (EditorTest, AUnitWordIsConvertedBeforeTheValueReachesTheHost)
 
     // 0.02 mi = 105.6 ft.
     EXPECT_EQ (label (distanceLabelIndex).getText(), "105.6 ft");
-    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "105.6 ft");
+    EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "105.6 ft");
 
     typeInto (gainLabelIndex, "-6");
     GuiTest::runMessageLoop (150);
@@ -266,7 +268,7 @@ TEST_F (EditorTest, AKnobDragReachesTheHostBetweenOneBeginAndOneEnd)
 {
     open (true);
     const auto centre = centreOf (distanceKnobIndex);
-    const auto before = processor.distanceParameter->getValue();
+    const auto before = distance.getParameter().getValue();
 
     mouse->press (centre);
     mouse->dragTo (centre + juce::Point<float> (10.0f, 0.0f));
@@ -276,13 +278,13 @@ TEST_F (EditorTest, AKnobDragReachesTheHostBetweenOneBeginAndOneEnd)
 
     EXPECT_EQ (host.gesturesAndNotices(), "begin 0, end 0");
     EXPECT_EQ (host.count ("value 0"), 2);
-    EXPECT_NEAR (processor.distanceParameter->getValue(), before + 30.0f / 200.0f, 1.0e-6);
+    EXPECT_NEAR (distance.getParameter().getValue(), before + 30.0f / 200.0f, 1.0e-6);
     EXPECT_EQ (host.events[0], "begin 0");
     EXPECT_EQ (host.events[host.events.size() - 1], "end 0");
 
     // The label follows on the timer.
     EXPECT_EQ (label (distanceLabelIndex).getText(),
-               processor.distanceModel.formatText (processor.distanceModel.value.load()) + " m");
+               distance.getModel().formatText (distance.getModel().value.load()) + " m");
 }
 
 TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
@@ -304,7 +306,7 @@ TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
 TEST_F (EditorTest, AResetSetsTheDefaultInsideAGestureThatEndsAfterTheRun)
 {
     open (true);
-    processor.gainParameter->setValueNotifyingHost (0.9f);
+    gain.getParameter().setValueNotifyingHost (0.9f);
     GuiTest::runMessageLoop (150);
     host.events.clear();
 
@@ -312,7 +314,7 @@ TEST_F (EditorTest, AResetSetsTheDefaultInsideAGestureThatEndsAfterTheRun)
     GuiTest::runMessageLoop (250);
 
     EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
-    EXPECT_NEAR (processor.gainModel.value.load(), 1.0, 1.0e-6);
+    EXPECT_NEAR (gain.getModel().value.load(), 1.0, 1.0e-6);
 
     // Each click of the double-click is a press and release of its own.
     EXPECT_EQ (host.gesturesAndNotices(), "begin 2, end 2, begin 2, end 2, begin 2, end 2");
@@ -379,7 +381,7 @@ TEST_F (EditorTest, TheTimerLeavesALabelBeingEditedAloneAndAFullRefreshAppliesWh
 
     // The host moves the parameter while the user types: the ticks leave the
     // text editor alone.
-    processor.distanceParameter->setValueNotifyingHost (0.2f);
+    distance.getParameter().setValueNotifyingHost (0.2f);
     GuiTest::runMessageLoop (250);
     ASSERT_TRUE (label (distanceLabelIndex).isBeingEdited());
     EXPECT_EQ (label (distanceLabelIndex).getCurrentTextEditor()->getText(), "50");
@@ -389,7 +391,7 @@ TEST_F (EditorTest, TheTimerLeavesALabelBeingEditedAloneAndAFullRefreshAppliesWh
     GuiTest::runMessageLoop (250);
 
     EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
-    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "50.0 m");
+    EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "50.0 m");
     EXPECT_EQ (label (distanceLabelIndex).getText(), "50.0 m");
 }
 
@@ -402,7 +404,8 @@ TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessag
     dynamic_cast<juce::Timer&> (*editor).stopTimer();
 
     QvBrevoltaAudioProcessor other (HostEnvironment::getDefault(), settingsFolder.get());
-    other.distanceParameter->setValueNotifyingHost ((float)other.distanceModel.toNormalised (100.0));
+    auto& otherDistance = other.getParameterSet().distance();
+    otherDistance.getParameter().setValueNotifyingHost ((float)otherDistance.getModel().toNormalised (100.0));
     juce::MemoryBlock state;
     other.getStateInformation (state);
 
@@ -419,7 +422,7 @@ TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessag
 TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
 {
     open (true);
-    processor.distanceParameter->setValueNotifyingHost (0.0f);
+    distance.getParameter().setValueNotifyingHost (0.0f);
     GuiTest::runMessageLoop (250);
 
     auto& display = child<QvDisplay> (*editor, displayIndex);
@@ -438,7 +441,7 @@ TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
         GuiTest::isNear (picture.getPixelAt (plotBounds.getX() + 584, plotBounds.getY() + 3), curve, 60));
 
     // At the largest distance the top end falls away while 20 Hz stays at 0 dB.
-    processor.distanceParameter->setValueNotifyingHost (1.0f);
+    distance.getParameter().setValueNotifyingHost (1.0f);
     GuiTest::runMessageLoop (250);
     const auto far = GuiTest::render (*editor);
     EXPECT_TRUE (GuiTest::isNear (far.getPixelAt (plotBounds.getX() + 10, plotBounds.getY() + 3), curve, 60));

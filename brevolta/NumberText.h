@@ -3,9 +3,10 @@
 #include <juce_core/juce_core.h>
 
 /** Numbers written as the C library's printf writes them in the "C" locale,
-    whatever locale the host process has set. The editor's texts must not
-    turn into "27,4" under a host with a decimal comma: the value label reads
-    its own texts back, and a comma would end the number there.
+    whatever locale the host process has set. The parameter texts and the
+    editor's texts must not turn into "27,4" under a host with a decimal
+    comma: the value label reads its own texts back, and a comma would end
+    the number there.
 
     Infinities and NaN come out as printf writes them: "inf", "-inf", "nan",
     "-nan".
