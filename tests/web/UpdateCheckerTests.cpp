@@ -6,6 +6,7 @@
 // platforms use, and must behave alike. Nothing here asks any address but
 // 127.0.0.1.
 
+#include "DocumentRequestBounds.h"
 #include "LoopbackHttpServer.h"
 #include "QvBrevoltaAudioProcessor.h"
 #include "UpdateCheckThread.h"
@@ -310,7 +311,7 @@ TEST (AddressTest, OnlyWebAddressesAreAskedAndOnlyHttpsOnesOnceStartedOnHttps)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.first) + " -> " + c.address);
-        EXPECT_EQ (VersionDocumentRequest::mayAsk (c.first, c.address), c.asked);
+        EXPECT_EQ (DocumentRequestBounds::mayAsk (c.first, c.address), c.asked);
     }
 }
 
