@@ -2,7 +2,6 @@
 
 #include "BinaryData.h"
 #include "MakerSite.h"
-#include "UpdateChecker.h"
 
 namespace
 {
@@ -369,8 +368,7 @@ void QvBrevoltaAudioProcessorEditor::startUpdateCheckIfNeeded (const juce::Strin
     if (audioProcessor.isUpdateCheckDone())
         return;
 
-    audioProcessor.getUpdateCheckThread().start (versionDocumentAddress, productKey, currentVersion,
-                                                 &audioProcessor);
+    audioProcessor.getUpdateCheckThread().start (versionDocumentAddress, productKey, currentVersion);
 }
 
 void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()

@@ -1,6 +1,5 @@
 #include "UpdateChecker.h"
 
-#include "QvBrevoltaAudioProcessor.h"
 #include "SafeXml.h"
 #include "VersionDocumentRequest.h"
 
@@ -98,10 +97,10 @@ juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const j
 
 //==============================================================================
 UpdateChecker::UpdateChecker (juce::String urlToAsk, juce::String productKeyToExpect,
-                              juce::String runningVersion, QvBrevoltaAudioProcessor* processorToTell,
+                              juce::String runningVersion, UpdateCheckResultHandler resultHandler,
                               std::shared_ptr<UpdateCheckCancellation> cancellationToHeed)
     : url (std::move (urlToAsk)), productKey (std::move (productKeyToExpect)),
-      currentVersion (std::move (runningVersion)), processor (processorToTell),
+      currentVersion (std::move (runningVersion)), reportResult (std::move (resultHandler)),
       cancellation (cancellationToHeed != nullptr ? std::move (cancellationToHeed)
                                                   : std::make_shared<UpdateCheckCancellation>())
 {
@@ -125,8 +124,8 @@ void UpdateChecker::run()
         newerVersionExists = false;
     }
 
-    if (processor != nullptr)
-        processor->setUpdateCheckResult (newerVersionExists);
+    if (reportResult)
+        reportResult (newerVersionExists);
 }
 
 int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expectedRootName,
@@ -202,12 +201,12 @@ bool isVersionOlder (juce::String a, juce::String b)
 }
 
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
-                               QvBrevoltaAudioProcessor* processor,
+                               UpdateCheckResultHandler reportResult,
                                std::shared_ptr<UpdateCheckCancellation> cancellation)
 {
     auto worker =
         std::make_unique<UpdateChecker> (std::move (url), std::move (productKey), std::move (currentVersion),
-                                         processor, std::move (cancellation));
+                                         std::move (reportResult), std::move (cancellation));
 
     try
     {

@@ -91,6 +91,13 @@ int countThreadsOfThisProcess()
     return count;
 }
 
+/** A check's result handler that sets the processor's flags, as the
+    processor's own check does. */
+UpdateCheckResultHandler reportingTo (QvBrevoltaAudioProcessor& processor)
+{
+    return [&processor] (bool newerVersionExists) { processor.setUpdateCheckResult (newerVersionExists); };
+}
+
 double millisecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
@@ -414,7 +421,8 @@ TEST_P (UpdateCheckTest, RunSetsDoneAlwaysAndAvailableOnlyForANewerVersion)
         server.serve (documentPath, c.response);
 
         QvBrevoltaAudioProcessor processor;
-        UpdateChecker (server.getUrl (documentPath), productKey, currentVersion, &processor).run();
+        UpdateChecker (server.getUrl (documentPath), productKey, currentVersion, reportingTo (processor))
+            .run();
 
         EXPECT_TRUE (processor.isUpdateCheckDone());
         EXPECT_EQ (processor.isUpdateAvailable(), c.available);
@@ -529,7 +537,8 @@ TEST_P (UpdateCheckTest, TheWholeRequestHasADeadlineEvenWhileBytesKeepComing)
         server.serve (documentPath, c.response);
 
         QvBrevoltaAudioProcessor processor;
-        UpdateChecker checker (server.getUrl (documentPath), productKey, currentVersion, &processor);
+        UpdateChecker checker (server.getUrl (documentPath), productKey, currentVersion,
+                               reportingTo (processor));
         checker.setRequestDeadline (300);
 
         const auto start = Clock::now();
@@ -614,12 +623,12 @@ TEST (UpdateCheckThreadTest, CancellingWaitsForNoStepAndTheProcessorWaitsForTheT
     auto processor = std::make_unique<QvBrevoltaAudioProcessor>();
     ScopedUpdateCheckStall stall;
     auto& checkThread = processor->getUpdateCheckThread();
-    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()));
+    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion));
     ASSERT_TRUE (stall.waitUntilReached (5000));
 
     checkThread.cancel(); // returns, or the test would never end
     EXPECT_FALSE (processor->isUpdateCheckDone());
-    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()))
+    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion))
         << "a second check for the same processor";
 
     std::atomic<bool> released{false};
@@ -862,7 +871,7 @@ TEST (SilentNameServerTest, ACheckWaitingForANameEndsAtOnceWhenCancelledWithinIt
         SCOPED_TRACE ("left to run");
         QvBrevoltaAudioProcessor processor;
         const auto start = Clock::now();
-        UpdateChecker (unresolvableAddress, productKey, currentVersion, &processor).run();
+        UpdateChecker (unresolvableAddress, productKey, currentVersion, reportingTo (processor)).run();
         const auto milliseconds = millisecondsSince (start);
 
         // The lookup counts against the connection's time-out (5 s), well
