@@ -115,7 +115,7 @@ void UpdateChecker::run()
         juce::String version, downloadUrl;
         waitWhileStalled();
 
-        if (fetchVersionInfo (url, productKey, version, downloadUrl) == 0)
+        if (fetchVersionInfo (url, productKey, version, downloadUrl) == FetchResult::success)
             newerVersionExists = isVersionOlder (currentVersion, version);
     }
     catch (const std::exception&)
@@ -132,14 +132,14 @@ int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expected
                                      juce::String& version, juce::String& downloadUrl)
 {
     if (address.isEmpty())
-        return -1;
+        return FetchResult::noDocument;
 
     const auto body = VersionDocumentRequest::get (
         address, {connectionTimeoutMilliseconds, maxRedirects, maxDocumentBytes, requestDeadline},
         *cancellation);
 
     if (!body.has_value())
-        return -1;
+        return FetchResult::noDocument;
 
     const auto text = juce::String::createStringFromData (body->getData(), (int)body->getSize());
 
@@ -149,24 +149,24 @@ int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expected
     const auto document = SafeXml::parse (text, maxDocumentDepth);
 
     if (document == nullptr)
-        return -1;
+        return FetchResult::noDocument;
 
     if (document->getTagName() != expectedRootName)
-        return -2;
+        return FetchResult::otherRootElement;
 
     const auto* versionElement = findChildIgnoringCase (*document, "version");
 
     if (versionElement == nullptr)
-        return -3;
+        return FetchResult::noVersion;
 
     const auto* downloadElement = findChildIgnoringCase (*document, "download_url");
 
     if (downloadElement == nullptr)
-        return -4;
+        return FetchResult::noDownloadUrl;
 
     version = versionElement->getAllSubText();
     downloadUrl = downloadElement->getAllSubText();
-    return 0;
+    return FetchResult::success;
 }
 
 //==============================================================================

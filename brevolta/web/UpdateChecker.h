@@ -62,14 +62,27 @@ public:
         version above currentVersion. */
     void run();
 
-    /** One request and its evaluation; fills version and downloadUrl only on
-        success. Returns 0 on success; -1 when there is no response (no
-        server, refused, timed out, cancelled, more than maxDocumentBytes,
-        empty address) or it is not an XML document (one with a DTD or
-        nested deeper than maxDocumentDepth is not taken); -2 when the root element
-        is not named productKey (compared with case); -3 when the root has no
-        child "version"; -4 when it has no child "download_url" (child names
-        compared without case). */
+    /** What fetchVersionInfo returns. */
+    struct FetchResult
+    {
+        /** The version and the download address were read. */
+        static constexpr int success = 0;
+        /** No response (no server, refused, timed out, cancelled, more than
+            maxDocumentBytes, empty address), or it is not an XML document
+            (one with a DTD or nested deeper than maxDocumentDepth is not
+            taken). */
+        static constexpr int noDocument = -1;
+        /** The root element is not named productKey (compared with case). */
+        static constexpr int otherRootElement = -2;
+        /** The root has no child "version" (compared without case). */
+        static constexpr int noVersion = -3;
+        /** The root has a "version" but no child "download_url" (compared
+            without case). */
+        static constexpr int noDownloadUrl = -4;
+    };
+
+    /** One request and its evaluation: one of FetchResult's values. Fills
+        version and downloadUrl only on success. */
     int fetchVersionInfo (juce::String url, juce::String productKey, juce::String& version,
                           juce::String& downloadUrl);
 
