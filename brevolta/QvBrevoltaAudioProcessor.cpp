@@ -301,6 +301,20 @@ bool QvBrevoltaAudioProcessor::isUpdateCheckDone() const noexcept
     return updateCheckDone;
 }
 
+std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
+                               QvBrevoltaAudioProcessor* processor,
+                               std::shared_ptr<UpdateCheckCancellation> cancellation)
+{
+    UpdateCheckResultHandler reportResult;
+
+    if (processor != nullptr)
+        reportResult = [processor] (bool newerVersionExists)
+        { processor->setUpdateCheckResult (newerVersionExists); };
+
+    return startUpdateCheck (std::move (url), std::move (productKey), std::move (currentVersion),
+                             std::move (reportResult), std::move (cancellation));
+}
+
 double QvBrevoltaAudioProcessor::readAndResetPeak (int outputChannel) noexcept
 {
     if (outputChannel < 0)

@@ -166,7 +166,8 @@ private:
     std::atomic<bool> updateAvailable{false};
     // After the flags, so that its thread, which sets them, is joined before
     // they go.
-    UpdateCheckThread updateCheckThread;
+    UpdateCheckThread updateCheckThread{[this] (bool newerVersionExists)
+                                        { setUpdateCheckResult (newerVersionExists); }};
 
     int preparedInputChannels = 0;
     int preparedOutputChannels = 0;
@@ -187,3 +188,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvBrevoltaAudioProcessor)
 };
+
+/** Starts an update check (see UpdateChecker.h) whose result goes to the
+    processor's update flags through setUpdateCheckResult; a null processor
+    hears nothing. The caller owns the thread and joins it. */
+std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
+                               QvBrevoltaAudioProcessor* processor,
+                               std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);

@@ -3,7 +3,6 @@
 #include "BinaryData.h"
 #include "MakerSite.h"
 #include "ScreenPresence.h"
-#include "UpdateChecker.h"
 
 namespace
 {
@@ -399,8 +398,7 @@ void QvBrevoltaAudioProcessorEditor::startUpdateCheckIfNeeded (const juce::Strin
     if (audioProcessor.isUpdateCheckDone())
         return;
 
-    audioProcessor.getUpdateCheckThread().start (versionDocumentAddress, productKey, currentVersion,
-                                                 &audioProcessor);
+    audioProcessor.getUpdateCheckThread().start (versionDocumentAddress, productKey, currentVersion);
 }
 
 void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()

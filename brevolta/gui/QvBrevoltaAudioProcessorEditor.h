@@ -10,7 +10,6 @@
 #include "QvLabelDelegate.h"
 #include "QvSwitch.h"
 #include "QvSwitchListener.h"
-#include "UpdateChecker.h"
 #include "VuMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

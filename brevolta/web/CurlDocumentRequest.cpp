@@ -286,7 +286,7 @@ bool addResolvedName (RequestWait& wait, const Endpoint& endpoint, Clock::time_p
 // by the caller, so that each new host is looked up as the first was.
 bool setRequestOptions (CURL* easy, const juce::String& address, bool httpsOnly, const juce::String& proxy,
                         int proxyPort, curl_slist* resolvedNames, int connectionMilliseconds,
-                        int remainingMilliseconds, const VersionDocumentRequest::Bounds& bounds, BodyBuffer& body)
+                        int remainingMilliseconds, const DocumentRequestBounds& bounds, BodyBuffer& body)
 {
     const auto* info = curl_version_info (CURLVERSION_NOW);
     const auto userAgent = juce::String ("curl/") + (info != nullptr ? info->version : "");
@@ -325,7 +325,7 @@ struct Answer
 };
 
 Answer askOnce (RequestWait& wait, const juce::String& address, bool httpsOnly,
-                const VersionDocumentRequest::Bounds& bounds, Clock::time_point deadline, BodyBuffer& body)
+                const DocumentRequestBounds& bounds, Clock::time_point deadline, BodyBuffer& body)
 {
     const auto target = readEndpoint (address, 0);
 
@@ -382,10 +382,10 @@ Answer askOnce (RequestWait& wait, const juce::String& address, bool httpsOnly,
 } // namespace
 
 std::optional<juce::MemoryBlock> CurlDocumentRequest::get (const juce::String& address,
-                                                           const VersionDocumentRequest::Bounds& bounds,
+                                                           const DocumentRequestBounds& bounds,
                                                            UpdateCheckCancellation& cancellation)
 {
-    if (!VersionDocumentRequest::mayAsk (address, address))
+    if (!DocumentRequestBounds::mayAsk (address, address))
         return std::nullopt;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (bounds.deadlineMilliseconds);
@@ -418,7 +418,7 @@ std::optional<juce::MemoryBlock> CurlDocumentRequest::get (const juce::String& a
         if (answer.location.isEmpty())
             return juce::MemoryBlock (received.bytes.get(), received.size);
 
-        if (redirects == bounds.maxRedirects || !VersionDocumentRequest::mayAsk (address, answer.location))
+        if (redirects == bounds.maxRedirects || !DocumentRequestBounds::mayAsk (address, answer.location))
             return std::nullopt;
 
         current = answer.location;

@@ -1,14 +1,20 @@
 #pragma once
 
-#include "VersionDocumentRequest.h"
+#include "DocumentRequestBounds.h"
+#include "UpdateCheckCancellation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
 
 /** The version document's request through JUCE's URL stream (WinINet on
     Windows, the URL loading system on macOS), on every platform where JUCE's
     stream is not built on libcurl.
 
     The stream follows no redirect itself: each Location is resolved and
-    followed here, so that every address asked is checked (VersionDocumentRequest::mayAsk)
-    and the redirect limit means the same everywhere. The body is read in small
+    followed here, so that every address asked is checked
+    (DocumentRequestBounds::mayAsk) and the redirect limit means the same
+    everywhere. The body is read in small
     pieces up to the size bound. A cancellation, and the whole-request
     deadline (watched on a thread of its own), cancel the stream in flight:
     WinINet and the URL loading system then end a blocked read at once (over
@@ -24,6 +30,6 @@ class JuceStreamDocumentRequest
 {
 public:
     static std::optional<juce::MemoryBlock> get (const juce::String& address,
-                                                 const VersionDocumentRequest::Bounds& bounds,
+                                                 const DocumentRequestBounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
 };

@@ -1,6 +1,9 @@
 #include "UpdateCheckThread.h"
 
-#include "UpdateChecker.h"
+UpdateCheckThread::UpdateCheckThread (UpdateCheckResultHandler resultHandler)
+    : reportResult (std::move (resultHandler))
+{
+}
 
 UpdateCheckThread::~UpdateCheckThread()
 {
@@ -12,13 +15,13 @@ UpdateCheckThread::~UpdateCheckThread()
 }
 
 bool UpdateCheckThread::start (const juce::String& url, const juce::String& productKey,
-                               const juce::String& currentVersion, QvBrevoltaAudioProcessor* processor)
+                               const juce::String& currentVersion)
 {
     if (thread != nullptr)
         return false;
 
     auto newCancellation = std::make_shared<UpdateCheckCancellation>();
-    thread.reset (startUpdateCheck (url, productKey, currentVersion, processor, newCancellation));
+    thread.reset (startUpdateCheck (url, productKey, currentVersion, reportResult, newCancellation));
 
     if (thread == nullptr)
         return false;

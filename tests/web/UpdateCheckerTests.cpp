@@ -6,6 +6,7 @@
 // platforms use, and must behave alike. Nothing here asks any address but
 // 127.0.0.1.
 
+#include "DocumentRequestBounds.h"
 #include "LoopbackHttpServer.h"
 #include "QvBrevoltaAudioProcessor.h"
 #include "UpdateCheckThread.h"
@@ -88,6 +89,13 @@ int countThreadsOfThisProcess()
     }
 
     return count;
+}
+
+/** A check's result handler that sets the processor's flags, as the
+    processor's own check does. */
+UpdateCheckResultHandler reportingTo (QvBrevoltaAudioProcessor& processor)
+{
+    return [&processor] (bool newerVersionExists) { processor.setUpdateCheckResult (newerVersionExists); };
 }
 
 double millisecondsSince (Clock::time_point start)
@@ -310,7 +318,7 @@ TEST (AddressTest, OnlyWebAddressesAreAskedAndOnlyHttpsOnesOnceStartedOnHttps)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.first) + " -> " + c.address);
-        EXPECT_EQ (VersionDocumentRequest::mayAsk (c.first, c.address), c.asked);
+        EXPECT_EQ (DocumentRequestBounds::mayAsk (c.first, c.address), c.asked);
     }
 }
 
@@ -413,7 +421,8 @@ TEST_P (UpdateCheckTest, RunSetsDoneAlwaysAndAvailableOnlyForANewerVersion)
         server.serve (documentPath, c.response);
 
         QvBrevoltaAudioProcessor processor;
-        UpdateChecker (server.getUrl (documentPath), productKey, currentVersion, &processor).run();
+        UpdateChecker (server.getUrl (documentPath), productKey, currentVersion, reportingTo (processor))
+            .run();
 
         EXPECT_TRUE (processor.isUpdateCheckDone());
         EXPECT_EQ (processor.isUpdateAvailable(), c.available);
@@ -528,7 +537,8 @@ TEST_P (UpdateCheckTest, TheWholeRequestHasADeadlineEvenWhileBytesKeepComing)
         server.serve (documentPath, c.response);
 
         QvBrevoltaAudioProcessor processor;
-        UpdateChecker checker (server.getUrl (documentPath), productKey, currentVersion, &processor);
+        UpdateChecker checker (server.getUrl (documentPath), productKey, currentVersion,
+                               reportingTo (processor));
         checker.setRequestDeadline (300);
 
         const auto start = Clock::now();
@@ -613,12 +623,12 @@ TEST (UpdateCheckThreadTest, CancellingWaitsForNoStepAndTheProcessorWaitsForTheT
     auto processor = std::make_unique<QvBrevoltaAudioProcessor>();
     ScopedUpdateCheckStall stall;
     auto& checkThread = processor->getUpdateCheckThread();
-    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()));
+    ASSERT_TRUE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion));
     ASSERT_TRUE (stall.waitUntilReached (5000));
 
     checkThread.cancel(); // returns, or the test would never end
     EXPECT_FALSE (processor->isUpdateCheckDone());
-    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion, processor.get()))
+    EXPECT_FALSE (checkThread.start (server.getUrl (documentPath), productKey, currentVersion))
         << "a second check for the same processor";
 
     std::atomic<bool> released{false};
@@ -861,7 +871,7 @@ TEST (SilentNameServerTest, ACheckWaitingForANameEndsAtOnceWhenCancelledWithinIt
         SCOPED_TRACE ("left to run");
         QvBrevoltaAudioProcessor processor;
         const auto start = Clock::now();
-        UpdateChecker (unresolvableAddress, productKey, currentVersion, &processor).run();
+        UpdateChecker (unresolvableAddress, productKey, currentVersion, reportingTo (processor)).run();
         const auto milliseconds = millisecondsSince (start);
 
         // The lookup counts against the connection's time-out (5 s), well

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "DocumentRequestBounds.h"
 #include "UpdateCheckCancellation.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
 #include <optional>
 
 /** The update check's one request: a GET of the version document's address,
     bounded in time and size, that the check's UpdateCheckCancellation wakes
     and ends at once.
 
-    Every transport behaves alike: no extra headers; only http and https
-    addresses, first and after each redirect, and only https ones once the
-    request has started on https (mayAsk); up to maxRedirects redirects
-    followed (any 3xx with a Location), one more fails; the body of the final
-    response returned whatever its status. A body longer than maxBodyBytes, a
+    Every transport behaves alike (DocumentRequestBounds): no extra headers;
+    only http and https addresses, first and after each redirect, and only
+    https ones once the request has started on https (mayAsk); up to
+    maxRedirects redirects followed (any 3xx with a Location), one more fails;
+    the body of the final response returned whatever its status. A body longer than maxBodyBytes, a
     whole request longer than deadlineMilliseconds, a cancellation, and a
     connection that takes longer than connectionTimeoutMilliseconds to open or
     stalls for as long all fail it (over libcurl "stalls" means less than 100
@@ -32,26 +32,12 @@
 class VersionDocumentRequest
 {
 public:
-    struct Bounds
-    {
-        int connectionTimeoutMilliseconds;
-        int maxRedirects;
-        size_t maxBodyBytes;
-        /** The whole request, redirects included. */
-        int deadlineMilliseconds;
-    };
-
     /** The body of the response at the address, or nothing when none arrived
         within the bounds or the request was cancelled. Blocks the calling
         thread for the request's length. */
-    static std::optional<juce::MemoryBlock> get (const juce::String& address, const Bounds& bounds,
+    static std::optional<juce::MemoryBlock> get (const juce::String& address,
+                                                 const DocumentRequestBounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
-
-    /** Whether a request that started at firstAddress may ask address, first
-        or after a redirect: an http or https address, and an https one when
-        firstAddress is https, so that no server along the way can hand the
-        check over to a plain connection that anyone on the path may answer. */
-    static bool mayAsk (const juce::String& firstAddress, const juce::String& address);
 
     /** Whether requests go through JUCE's URL stream now: always where this
         platform has no transport of its own, else while a

@@ -4,20 +4,25 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
-class QvBrevoltaAudioProcessor;
+/** Told once, on the check's thread, when a check ends: whether the version
+    document names a newer version than the running one (false for a check
+    that failed or was cancelled). The processor gives one that sets its two
+    update flags. It must not throw.
+*/
+using UpdateCheckResultHandler = std::function<void (bool newerVersionExists)>;
 
 //==============================================================================
 /** Asks the maker's web site once, in the background, whether a newer version
-    of the plug-in exists, and leaves the answer in the processor's two update
-    flags.
+    of the plug-in exists, and reports the answer to the handler its owner
+    gives.
 
     It fetches a small XML version document, reads the version it names and
-    compares that with the running version. Only run() writes the flags, once,
-    at its end, through the processor's setUpdateCheckResult: a failed or
-    cancelled check sets them as "done, no update".
+    compares that with the running version. Only run() reports, once, at its
+    end: a failed or cancelled check reports "no update".
 
     The request: GET with no extra headers, at most 5000 ms for each
     connection, at most 5 redirects followed, the HTTP status not looked at
@@ -48,23 +53,36 @@ public:
     static constexpr int maxDocumentDepth = 16;
 
     /** A null cancellation gives the check one of its own that nobody else
-        holds. */
+        holds; an empty handler makes a check that reports to nobody. */
     UpdateChecker (juce::String url, juce::String productKey, juce::String currentVersion,
-                   QvBrevoltaAudioProcessor* processor,
+                   UpdateCheckResultHandler reportResult,
                    std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
 
-    /** Fetches and compares, then sets the processor's flags: available when
-        the document names a version above currentVersion, done always. */
+    /** Fetches and compares, then reports whether the document names a
+        version above currentVersion. */
     void run();
 
-    /** One request and its evaluation; fills version and downloadUrl only on
-        success. Returns 0 on success; -1 when there is no response (no
-        server, refused, timed out, cancelled, more than maxDocumentBytes,
-        empty address) or it is not an XML document (one with a DTD or
-        nested deeper than maxDocumentDepth is not taken); -2 when the root element
-        is not named productKey (compared with case); -3 when the root has no
-        child "version"; -4 when it has no child "download_url" (child names
-        compared without case). */
+    /** What fetchVersionInfo returns. */
+    struct FetchResult
+    {
+        /** The version and the download address were read. */
+        static constexpr int success = 0;
+        /** No response (no server, refused, timed out, cancelled, more than
+            maxDocumentBytes, empty address), or it is not an XML document
+            (one with a DTD or nested deeper than maxDocumentDepth is not
+            taken). */
+        static constexpr int noDocument = -1;
+        /** The root element is not named productKey (compared with case). */
+        static constexpr int otherRootElement = -2;
+        /** The root has no child "version" (compared without case). */
+        static constexpr int noVersion = -3;
+        /** The root has a "version" but no child "download_url" (compared
+            without case). */
+        static constexpr int noDownloadUrl = -4;
+    };
+
+    /** One request and its evaluation: one of FetchResult's values. Fills
+        version and downloadUrl only on success. */
     int fetchVersionInfo (juce::String url, juce::String productKey, juce::String& version,
                           juce::String& downloadUrl);
 
@@ -74,7 +92,7 @@ public:
     const juce::String url;
     const juce::String productKey;
     const juce::String currentVersion;
-    QvBrevoltaAudioProcessor* const processor;
+    const UpdateCheckResultHandler reportResult;
 
 private:
     std::shared_ptr<UpdateCheckCancellation> cancellation;
@@ -102,10 +120,10 @@ bool isVersionOlder (juce::String a, juce::String b);
     check ends.
 
     Returns nullptr when the system cannot start a thread: no check runs and
-    the processor's flags stay as they were, so a later editor may try again.
+    nothing is reported, so a later editor may try again.
 */
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
-                               QvBrevoltaAudioProcessor* processor,
+                               UpdateCheckResultHandler reportResult,
                                std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
 
 /** Tests only: while one lives, a check that runs stops before its request

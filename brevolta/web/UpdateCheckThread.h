@@ -1,13 +1,12 @@
 #pragma once
 
 #include "UpdateCheckCancellation.h"
+#include "UpdateChecker.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 #include <thread>
-
-class QvBrevoltaAudioProcessor;
 
 //==============================================================================
 /** The thread of a processor's one update check, held by the processor from
@@ -23,7 +22,9 @@ class QvBrevoltaAudioProcessor;
     outlives the module either.
 
     At most one check per owner: once one has started, start() starts no
-    other, also while a cancelled one is still ending.
+    other, also while a cancelled one is still ending. The owner gives the
+    handler that its check reports to (the processor's sets its update
+    flags).
 
     start() and cancel() on the message thread; the destructor where the
     processor goes.
@@ -31,7 +32,7 @@ class QvBrevoltaAudioProcessor;
 class UpdateCheckThread
 {
 public:
-    UpdateCheckThread() = default;
+    explicit UpdateCheckThread (UpdateCheckResultHandler reportResult);
 
     /** Cancels a check still running and waits for its thread. */
     ~UpdateCheckThread();
@@ -39,8 +40,7 @@ public:
     /** Starts the check (see startUpdateCheck) unless one has started
         already; false when none could start now (no thread to be had), so a
         later editor may try again. */
-    bool start (const juce::String& url, const juce::String& productKey, const juce::String& currentVersion,
-                QvBrevoltaAudioProcessor* processor);
+    bool start (const juce::String& url, const juce::String& productKey, const juce::String& currentVersion);
 
     /** Ends a running check as failed, without waiting for it. */
     void cancel();
@@ -48,6 +48,7 @@ public:
     bool hasStarted() const noexcept { return thread != nullptr; }
 
 private:
+    const UpdateCheckResultHandler reportResult;
     std::unique_ptr<std::thread> thread;
     std::shared_ptr<UpdateCheckCancellation> cancellation;
 

@@ -1,6 +1,11 @@
 #pragma once
 
-#include "VersionDocumentRequest.h"
+#include "DocumentRequestBounds.h"
+#include "UpdateCheckCancellation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
 
 /** The version document's request over libcurl, where JUCE's own URL stream
     uses libcurl too (Linux, BSD).
@@ -26,6 +31,6 @@ class CurlDocumentRequest
 {
 public:
     static std::optional<juce::MemoryBlock> get (const juce::String& address,
-                                                 const VersionDocumentRequest::Bounds& bounds,
+                                                 const DocumentRequestBounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
 };

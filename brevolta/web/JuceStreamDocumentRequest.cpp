@@ -176,10 +176,10 @@ private:
 } // namespace
 
 std::optional<juce::MemoryBlock> JuceStreamDocumentRequest::get (const juce::String& address,
-                                                                 const VersionDocumentRequest::Bounds& bounds,
+                                                                 const DocumentRequestBounds& bounds,
                                                                  UpdateCheckCancellation& cancellation)
 {
-    if (!VersionDocumentRequest::mayAsk (address, address))
+    if (!DocumentRequestBounds::mayAsk (address, address))
         return std::nullopt;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (bounds.deadlineMilliseconds);
@@ -210,7 +210,7 @@ std::optional<juce::MemoryBlock> JuceStreamDocumentRequest::get (const juce::Str
         {
             current = resolveLocation (current, location);
 
-            if (redirects == bounds.maxRedirects || !VersionDocumentRequest::mayAsk (address, current))
+            if (redirects == bounds.maxRedirects || !DocumentRequestBounds::mayAsk (address, current))
                 return std::nullopt;
 
             continue;

@@ -1,6 +1,5 @@
 #include "UpdateChecker.h"
 
-#include "QvBrevoltaAudioProcessor.h"
 #include "SafeXml.h"
 #include "VersionDocumentRequest.h"
 
@@ -98,10 +97,10 @@ juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const j
 
 //==============================================================================
 UpdateChecker::UpdateChecker (juce::String urlToAsk, juce::String productKeyToExpect,
-                              juce::String runningVersion, QvBrevoltaAudioProcessor* processorToTell,
+                              juce::String runningVersion, UpdateCheckResultHandler resultHandler,
                               std::shared_ptr<UpdateCheckCancellation> cancellationToHeed)
     : url (std::move (urlToAsk)), productKey (std::move (productKeyToExpect)),
-      currentVersion (std::move (runningVersion)), processor (processorToTell),
+      currentVersion (std::move (runningVersion)), reportResult (std::move (resultHandler)),
       cancellation (cancellationToHeed != nullptr ? std::move (cancellationToHeed)
                                                   : std::make_shared<UpdateCheckCancellation>())
 {
@@ -116,7 +115,7 @@ void UpdateChecker::run()
         juce::String version, downloadUrl;
         waitWhileStalled();
 
-        if (fetchVersionInfo (url, productKey, version, downloadUrl) == 0)
+        if (fetchVersionInfo (url, productKey, version, downloadUrl) == FetchResult::success)
             newerVersionExists = isVersionOlder (currentVersion, version);
     }
     catch (const std::exception&)
@@ -125,22 +124,22 @@ void UpdateChecker::run()
         newerVersionExists = false;
     }
 
-    if (processor != nullptr)
-        processor->setUpdateCheckResult (newerVersionExists);
+    if (reportResult)
+        reportResult (newerVersionExists);
 }
 
 int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expectedRootName,
                                      juce::String& version, juce::String& downloadUrl)
 {
     if (address.isEmpty())
-        return -1;
+        return FetchResult::noDocument;
 
     const auto body = VersionDocumentRequest::get (
         address, {connectionTimeoutMilliseconds, maxRedirects, maxDocumentBytes, requestDeadline},
         *cancellation);
 
     if (!body.has_value())
-        return -1;
+        return FetchResult::noDocument;
 
     const auto text = juce::String::createStringFromData (body->getData(), (int)body->getSize());
 
@@ -150,24 +149,24 @@ int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expected
     const auto document = SafeXml::parse (text, maxDocumentDepth);
 
     if (document == nullptr)
-        return -1;
+        return FetchResult::noDocument;
 
     if (document->getTagName() != expectedRootName)
-        return -2;
+        return FetchResult::otherRootElement;
 
     const auto* versionElement = findChildIgnoringCase (*document, "version");
 
     if (versionElement == nullptr)
-        return -3;
+        return FetchResult::noVersion;
 
     const auto* downloadElement = findChildIgnoringCase (*document, "download_url");
 
     if (downloadElement == nullptr)
-        return -4;
+        return FetchResult::noDownloadUrl;
 
     version = versionElement->getAllSubText();
     downloadUrl = downloadElement->getAllSubText();
-    return 0;
+    return FetchResult::success;
 }
 
 //==============================================================================
@@ -202,12 +201,12 @@ bool isVersionOlder (juce::String a, juce::String b)
 }
 
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
-                               QvBrevoltaAudioProcessor* processor,
+                               UpdateCheckResultHandler reportResult,
                                std::shared_ptr<UpdateCheckCancellation> cancellation)
 {
     auto worker =
         std::make_unique<UpdateChecker> (std::move (url), std::move (productKey), std::move (currentVersion),
-                                         processor, std::move (cancellation));
+                                         std::move (reportResult), std::move (cancellation));
 
     try
     {

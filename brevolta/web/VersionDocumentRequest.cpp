@@ -20,21 +20,13 @@ std::atomic<int> juceStreamTransportsForced{0};
 }
 
 std::optional<juce::MemoryBlock> VersionDocumentRequest::get (const juce::String& address,
-                                                              const Bounds& bounds,
+                                                              const DocumentRequestBounds& bounds,
                                                               UpdateCheckCancellation& cancellation)
 {
     if (goesThroughJuceStream())
         return JuceStreamDocumentRequest::get (address, bounds, cancellation);
 
     return PlatformDocumentRequest::get (address, bounds, cancellation);
-}
-
-bool VersionDocumentRequest::mayAsk (const juce::String& firstAddress, const juce::String& address)
-{
-    if (address.startsWithIgnoreCase ("https://"))
-        return true;
-
-    return address.startsWithIgnoreCase ("http://") && !firstAddress.startsWithIgnoreCase ("https://");
 }
 
 bool VersionDocumentRequest::goesThroughJuceStream()

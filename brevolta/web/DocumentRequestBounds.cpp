@@ -1,0 +1,9 @@
+#include "DocumentRequestBounds.h"
+
+bool DocumentRequestBounds::mayAsk (const juce::String& firstAddress, const juce::String& address)
+{
+    if (address.startsWithIgnoreCase ("https://"))
+        return true;
+
+    return address.startsWithIgnoreCase ("http://") && !firstAddress.startsWithIgnoreCase ("https://");
+}
