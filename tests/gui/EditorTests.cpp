@@ -292,8 +292,22 @@ TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
     open (true);
     const auto centre = centreOf (attenuationKnobIndex);
 
-    mouse->wheel (centre, 0.0f, 0.5f);
-    GuiTest::runMessageLoop (20);
+    // The press must come while the wheel run lasts (100 ms). A loaded machine
+    // can stall the message loop for longer than that; the run is then tried
+    // again rather than pressed after its end.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        host.events.clear();
+        mouse->wheel (centre, 0.0f, 0.5f);
+        GuiTest::runMessageLoop (20);
+
+        if (knob (attenuationKnobIndex).isTimerRunning())
+            break;
+
+        GuiTest::runMessageLoopUntil ([&] { return !knob (attenuationKnobIndex).isTimerRunning(); }, 2000);
+    }
+
+    ASSERT_TRUE (knob (attenuationKnobIndex).isTimerRunning()) << "no wheel run outlasted 20 ms of the message loop";
     mouse->press (centre);
     mouse->dragTo (centre + juce::Point<float> (5.0f, 0.0f));
     GuiTest::runMessageLoop (200); // the wheel run's end arrives during the drag
