@@ -77,6 +77,12 @@ HostedEditorWindow::~HostedEditorWindow()
     runMessageLoop (10);
 }
 
+void* HostedEditorWindow::getNativeWindowHandle() const
+{
+    auto* peer = window->getPeer();
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
 bool HostedEditorWindow::isCloseRequested() const noexcept
 {
     return window->closeRequested;

@@ -26,6 +26,9 @@ public:
     /** The host's side of the editor (its size is the plug-in view's). */
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
 
+    /** The window's handle in the windowing system (an X window ID on Linux). */
+    void* getNativeWindowHandle() const;
+
     /** True once the user has asked to close the window. */
     bool isCloseRequested() const noexcept;
 

@@ -67,12 +67,17 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
     if (peer == nullptr)
         return {};
 
+    return captureWindow ((juce::uint64) (juce::pointer_sized_uint)peer->getNativeHandle());
+}
+
+juce::Image captureWindow (juce::uint64 windowId)
+{
     const Xlib xlib;
 
-    if (!xlib.isUsable())
+    if (!xlib.isUsable() || windowId == 0)
         return {};
 
-    const auto window = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto window = (::Window)windowId;
 
     // A connection of our own: the server shares window IDs between clients.
     auto* display = xlib.openDisplay (nullptr);
@@ -113,6 +118,11 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
 }
 #else
 juce::Image captureWindowOf (juce::Component&)
+{
+    return {};
+}
+
+juce::Image captureWindow (juce::uint64)
 {
     return {};
 }

@@ -11,4 +11,8 @@ namespace WindowCapture
 /** The pixels of the window that shows this component, as an RGB image of the
     window's size; an invalid image when it cannot be read. */
 juce::Image captureWindowOf (juce::Component& shownComponent);
+
+/** The same for a window given by its ID in the windowing system, which may
+    belong to another program. */
+juce::Image captureWindow (juce::uint64 windowId);
 } // namespace WindowCapture
