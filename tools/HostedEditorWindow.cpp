@@ -88,9 +88,9 @@ bool HostedEditorWindow::isCloseRequested() const noexcept
     return window->closeRequested;
 }
 
-juce::Image HostedEditorWindow::capture()
+juce::Image HostedEditorWindow::capture (juce::Rectangle<int> area)
 {
-    return WindowCapture::captureWindowOf (*window);
+    return WindowCapture::captureWindowOf (*window, area);
 }
 
 void HostedEditorWindow::runMessageLoop (int milliseconds)

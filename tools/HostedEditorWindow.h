@@ -33,8 +33,8 @@ public:
     bool isCloseRequested() const noexcept;
 
     /** What the window shows now, read back from the windowing system: the
-        plug-in's own drawing. */
-    juce::Image capture();
+        plug-in's own drawing; all of it, or this area. */
+    juce::Image capture (juce::Rectangle<int> area = {});
 
     /** Runs the message loop, which also drives the plug-in's timers and
         drawing, for this long. */
