@@ -103,6 +103,14 @@ protected:
             GTEST_SKIP() << "This build's module checks for updates at " << BREVOLTA_MODULE_UPDATE_HOST
                          << "; configure with -DBREVOLTA_UPDATE_HOST= to run the editor's integration tests";
 
+#if BREVOLTA_SANITIZED_BUILD
+        // Under the sanitizers and a full parallel test run, typed keys have
+        // been seen not to reach the open text box now and then, with the X
+        // focus on the host's window; until that is understood these cases
+        // run in the optimised build only.
+        GTEST_SKIP() << "the editor's input cases run in the optimised build";
+#endif
+
         ASSERT_TRUE (input.isUsable()) << input.getProblem();
 
         host = std::make_unique<HostProcess> (
