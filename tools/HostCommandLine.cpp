@@ -6,6 +6,9 @@
 #include "TestSignal.h"
 #include "WavFile.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -31,6 +34,7 @@ struct Options
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;
     bool showEditor = false;
+    bool takeCommands = false;
     std::optional<juce::File> editorScreenshot;
 };
 
@@ -91,6 +95,10 @@ juce::String parse (const juce::StringArray& args, Options& options)
         else if (arg == "--play")
         {
             options.playWhileEditorOpen = true;
+        }
+        else if (arg == "--control")
+        {
+            options.takeCommands = true;
         }
         else if (arg == "--set" || arg == "--set-text")
         {
@@ -185,6 +193,9 @@ juce::String parse (const juce::StringArray& args, Options& options)
         return "Rendering needs both a source (--in or --test-signal) and --out";
     }
 
+    if (options.takeCommands && !options.showEditor)
+        return "--control needs --editor";
+
     return {};
 }
 
@@ -210,6 +221,100 @@ void printInfo (HostedPlugin& plugin, std::ostream& out)
         out << "  " << p.index << "  " << p.id << "  \"" << p.name << "\"  "
             << juce::String (p.defaultValue, 6) << "  " << juce::String (p.value, 6) << "  " << p.text
             << "\n";
+    }
+}
+
+/** Lines of commands from standard input, read without waiting. */
+class CommandInput
+{
+public:
+    /** Reads whatever has arrived. False once the input has ended. */
+    bool readAvailable()
+    {
+        while (!ended)
+        {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+
+            if (::poll (&input, 1, 0) <= 0)
+                break;
+
+            char bytes[512];
+            const auto count = ::read (STDIN_FILENO, bytes, sizeof (bytes));
+
+            if (count > 0)
+            {
+                pending += juce::String::fromUTF8 (bytes, (int)count);
+            }
+            else
+            {
+                // A last line without its newline still counts.
+                ended = true;
+                pending += "\n";
+            }
+        }
+
+        return !ended;
+    }
+
+    /** Takes the next whole line, trimmed; false when there is none yet. */
+    bool takeLine (juce::String& line)
+    {
+        const auto end = pending.indexOfChar ('\n');
+
+        if (end < 0)
+            return false;
+
+        line = pending.substring (0, end).trim();
+        pending = pending.substring (end + 1);
+        return true;
+    }
+
+private:
+    juce::String pending;
+    bool ended = false;
+};
+
+/** Runs the open editor under the commands of another program (see --control)
+    until it says close, its input ends or the user closes the window. */
+void runUnderControl (HostedPlugin& plugin, HostedEditorWindow& window, std::ostream& out)
+{
+    out << "editor " << (juce::uint64) (juce::pointer_sized_uint)window.getNativeWindowHandle() << std::endl;
+
+    CommandInput input;
+
+    while (!window.isCloseRequested())
+    {
+        HostedEditorWindow::runMessageLoop (10);
+
+        const auto inputOpen = input.readAvailable();
+        juce::String line;
+
+        while (input.takeLine (line))
+        {
+            const auto key = line.fromFirstOccurrenceOf (" ", false, false).trim();
+
+            if (line == "close")
+                return;
+
+            if (line.isEmpty())
+                continue;
+
+            if (line.startsWith ("value ") && key.isNotEmpty())
+            {
+                if (auto* parameter = plugin.findParameter (key))
+                    out << "value " << key << " " << juce::String (parameter->getValue(), 6) << " "
+                        << parameter->getCurrentValueAsText() << std::endl;
+                else
+                    out << "error no parameter " << key << std::endl;
+            }
+            else
+            {
+                out << "error unknown command " << line << std::endl;
+            }
+        }
+
+        if (!inputOpen)
+            return;
     }
 }
 
@@ -273,7 +378,9 @@ juce::String showEditor (const std::vector<std::unique_ptr<HostedPlugin>>& plugi
             << options.editorScreenshot->getFullPathName() << "\n";
     }
 
-    if (options.showEditor)
+    if (options.showEditor && options.takeCommands)
+        runUnderControl (*plugins.front(), *windows.front(), out);
+    else if (options.showEditor)
         runUntilAllClosed (windows);
 
     return {};
@@ -308,6 +415,9 @@ const char* HostCommandLine::getUsage() noexcept
            "                          open the editor and save what its window shows as PNG\n"
            "  --play                  while the editor is open, play the source (--in or --test-signal)\n"
            "                          through the plug-in in real time, over and over (nothing is heard)\n"
+           "  --control               with --editor: print \"editor WINDOW\" once it shows and take\n"
+           "                          commands on standard input: \"value ID\" prints \"value ID\n"
+           "                          NORMALISED TEXT\", \"close\" (or the end of the input) closes it\n"
            "A parameter ID is the plug-in's own (such as D), the host's number or the name.\n";
 }
 

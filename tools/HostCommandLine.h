@@ -31,10 +31,16 @@
       --play                  while the editor is open, play the source (--in or
                               --test-signal) through the plug-in in real time, over
                               and over (nothing is heard)
+      --control               with --editor: once the editor shows, print "editor WINDOW" (its
+                              X window, in decimal) and take commands on standard input, one a
+                              line, while it is open: "value ID" prints "value ID NORMALISED
+                              TEXT"; "close", or the end of the input, closes the editor
 
     A parameter ID is the plug-in's own (such as D), the host's number, or the
     parameter's name. Options run in this order: load state, set parameters,
-    print, render, editor, save state. The editor needs an X display.
+    print, render, editor, save state. The editor needs an X display. With
+    --control a test program in another process drives the editor through
+    the X server and reads the parameters back.
 */
 class HostCommandLine
 {

@@ -78,14 +78,20 @@ HostedEditorWindow::~HostedEditorWindow()
     runMessageLoop (10);
 }
 
+void* HostedEditorWindow::getNativeWindowHandle() const
+{
+    auto* peer = window->getPeer();
+    return peer != nullptr ? peer->getNativeHandle() : nullptr;
+}
+
 bool HostedEditorWindow::isCloseRequested() const noexcept
 {
     return window->closeRequested;
 }
 
-juce::Image HostedEditorWindow::capture()
+juce::Image HostedEditorWindow::capture (juce::Rectangle<int> area)
 {
-    return WindowCapture::captureWindowOf (*window);
+    return WindowCapture::captureWindowOf (*window, area);
 }
 
 void HostedEditorWindow::runMessageLoop (int milliseconds)

@@ -28,12 +28,15 @@ public:
     /** The host's side of the editor (its size is the plug-in view's). */
     juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
 
+    /** The window's handle in the windowing system (an X window ID on Linux). */
+    void* getNativeWindowHandle() const;
+
     /** True once the user has asked to close the window. */
     bool isCloseRequested() const noexcept;
 
     /** What the window shows now, read back from the windowing system: the
-        plug-in's own drawing. */
-    juce::Image capture();
+        plug-in's own drawing; all of it, or this area. */
+    juce::Image capture (juce::Rectangle<int> area = {});
 
     /** Runs the message loop, which also drives the plug-in's timers and
         drawing, for this long. */

@@ -60,19 +60,24 @@ struct Xlib
     }
 };
 
-juce::Image captureWindowOf (juce::Component& shownComponent)
+juce::Image captureWindowOf (juce::Component& shownComponent, juce::Rectangle<int> area)
 {
     auto* peer = shownComponent.getPeer();
 
     if (peer == nullptr)
         return {};
 
+    return captureWindow ((juce::uint64) (juce::pointer_sized_uint)peer->getNativeHandle(), area);
+}
+
+juce::Image captureWindow (juce::uint64 windowId, juce::Rectangle<int> area)
+{
     const Xlib xlib;
 
-    if (!xlib.isUsable())
+    if (!xlib.isUsable() || windowId == 0)
         return {};
 
-    const auto window = (::Window) (juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto window = (::Window)windowId;
 
     // A connection of our own: the server shares window IDs between clients.
     auto* display = xlib.openDisplay (nullptr);
@@ -85,15 +90,20 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
 
     if (xlib.getWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
     {
-        if (auto* pixels = xlib.getImage (display, window, 0, 0, (unsigned int)attributes.width,
-                                          (unsigned int)attributes.height, AllPlanes, ZPixmap))
+        const juce::Rectangle<int> whole (attributes.width, attributes.height);
+        const auto part = area.isEmpty() ? whole : area.getIntersection (whole);
+
+        if (auto* pixels = part.isEmpty() ? nullptr
+                                          : xlib.getImage (display, window, part.getX(), part.getY(),
+                                                           (unsigned int)part.getWidth(),
+                                                           (unsigned int)part.getHeight(), AllPlanes, ZPixmap))
         {
-            result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            result = juce::Image (juce::Image::RGB, part.getWidth(), part.getHeight(), false);
             const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
 
-            for (int y = 0; y < attributes.height; ++y)
+            for (int y = 0; y < part.getHeight(); ++y)
             {
-                for (int x = 0; x < attributes.width; ++x)
+                for (int x = 0; x < part.getWidth(); ++x)
                 {
                     // XGetPixel and XDestroyImage are macros over the image's own functions.
                     const auto pixel = XGetPixel (pixels, x, y);
@@ -112,7 +122,12 @@ juce::Image captureWindowOf (juce::Component& shownComponent)
     return result;
 }
 #else
-juce::Image captureWindowOf (juce::Component&)
+juce::Image captureWindowOf (juce::Component&, juce::Rectangle<int>)
+{
+    return {};
+}
+
+juce::Image captureWindow (juce::uint64, juce::Rectangle<int>)
 {
     return {};
 }

@@ -9,6 +9,11 @@
 namespace WindowCapture
 {
 /** The pixels of the window that shows this component, as an RGB image of the
-    window's size; an invalid image when it cannot be read. */
-juce::Image captureWindowOf (juce::Component& shownComponent);
+    window's size, or of this area of it (in the window's pixels); an invalid
+    image when it cannot be read. */
+juce::Image captureWindowOf (juce::Component& shownComponent, juce::Rectangle<int> area = {});
+
+/** The same for a window given by its ID in the windowing system, which may
+    belong to another program. */
+juce::Image captureWindow (juce::uint64 windowId, juce::Rectangle<int> area = {});
 } // namespace WindowCapture

@@ -84,6 +84,31 @@ void QvLabel::resized()
     unitLabel.setSize (getWidth(), getHeight());
 }
 
+void QvLabel::focusGained (FocusChangeType cause)
+{
+    // A window's peer that gains the X focus gives the keyboard focus back to
+    // the component it remembers from its last loss of focus. Under a window
+    // manager the focus events of a click come late, after the click has
+    // opened the text editor, and that component is this label, which got the
+    // focus when something that takes none was clicked or when an earlier
+    // edit ended. Keys must still reach the text editor.
+    if (auto* textEditor = getCurrentTextEditor())
+    {
+        textEditor->grabKeyboardFocus();
+        return;
+    }
+
+    if (cause == focusChangedByTabKey)
+    {
+        juce::Label::focusGained (cause);
+        return;
+    }
+
+    // Not left parked here, where a peer would remember it over a text editor
+    // opened later.
+    giveAwayKeyboardFocus();
+}
+
 void QvLabel::editorShown (juce::TextEditor* textEditor)
 {
     textEditor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff555555u));

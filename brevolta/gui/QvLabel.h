@@ -40,6 +40,11 @@ struct UnitEntry
     loss of focus or a text set from outside close it. While it is open the
     editor holds the bare number and the display unit stands beside it.
 
+    The keyboard focus stays on the label only on its way to the text editor:
+    while the editor is open, focus that comes to the label goes on to the
+    editor; while it is closed, the label lets focus go again unless it came
+    by the Tab key (which opens the editor).
+
     Message thread only.
 */
 class QvLabel : public juce::Label
@@ -80,6 +85,7 @@ public:
     void resized() override;
 
 protected:
+    void focusGained (FocusChangeType cause) override;
     void editorShown (juce::TextEditor* textEditor) override;
     void editorAboutToBeHidden (juce::TextEditor* textEditor) override;
 

@@ -409,6 +409,40 @@ TEST_F (EditorTest, TheTimerLeavesALabelBeingEditedAloneAndAFullRefreshAppliesWh
     EXPECT_EQ (label (distanceLabelIndex).getText(), "50.0 m");
 }
 
+TEST_F (EditorTest, TabMovesTheEditingOnToTheNextLabelAndAClickElsewhereLeavesNoLabelWithTheFocus)
+{
+    open (true);
+
+    mouse->click (centreOf (distanceLabelIndex));
+    ASSERT_TRUE (
+        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelIndex).isBeingEdited(); }, 2000));
+    GuiTest::typeText (*editor, "50");
+    GuiTest::pressKey (*editor, juce::KeyPress (juce::KeyPress::tabKey));
+
+    ASSERT_TRUE (GuiTest::runMessageLoopUntil (
+        [&]
+        {
+            auto& next = label (attenuationLabelIndex);
+            return next.isBeingEdited() && next.getCurrentTextEditor()->hasKeyboardFocus (false);
+        },
+        2000));
+    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
+    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "50.0 m");
+
+    // The click applies what the open label holds, and the focus, which the
+    // knob does not take, is left on no label: a window's peer remembers
+    // where the focus was and would give it back over a text editor opened
+    // later.
+    mouse->click (centreOf (distanceKnobIndex));
+    GuiTest::runMessageLoop (100);
+
+    for (const auto index : {distanceLabelIndex, attenuationLabelIndex, gainLabelIndex})
+    {
+        EXPECT_FALSE (label (index).isBeingEdited()) << index;
+        EXPECT_FALSE (label (index).hasKeyboardFocus (true)) << index;
+    }
+}
+
 TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessageThread)
 {
     open (true);

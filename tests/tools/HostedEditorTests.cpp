@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -34,6 +36,9 @@ protected:
         juce::String error;
         plugin = HostedPlugin::load (modulePath(), 48000.0, 512, error);
         ASSERT_NE (plugin, nullptr) << error;
+
+        // Before any editor is up to be starved of the message thread by it.
+        backgroundColours();
     }
 
     std::unique_ptr<HostedEditorWindow> openEditor()
@@ -44,28 +49,58 @@ protected:
         return window;
     }
 
-    /** The editor's background picture at the size the editor draws it. */
-    static juce::Image background()
+    /** Places where no control draws over the background: the header strip
+        and the lower middle. */
+    static constexpr juce::Point<int> backgroundPlaces[] = {{20, 10}, {375, 20}, {700, 15}, {450, 500}, {380, 300}};
+
+    /** The background picture's colours at those places, as the editor draws
+        it at half size. Decoded and scaled once: the checks run on the
+        message thread, which the plug-in needs for its own drawing. */
+    static const std::vector<juce::Colour>& backgroundColours()
     {
-        const auto full = juce::ImageCache::getFromMemory (BinaryData::ZRB_background_png,
-                                                           BinaryData::ZRB_background_pngSize);
-        return full.rescaled (750, 520, juce::Graphics::highResamplingQuality);
+        static const auto colours = []
+        {
+            const auto full = juce::ImageCache::getFromMemory (BinaryData::ZRB_background_png,
+                                                               BinaryData::ZRB_background_pngSize);
+            const auto drawn = full.rescaled (750, 520, juce::Graphics::highResamplingQuality);
+            std::vector<juce::Colour> result;
+
+            for (auto p : backgroundPlaces)
+                result.push_back (drawn.getPixelAt (p.x, p.y));
+
+            return result;
+        }();
+
+        return colours;
+    }
+
+    static bool isNear (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 24 && std::abs (a.getGreen() - b.getGreen()) <= 24 &&
+               std::abs (a.getBlue() - b.getBlue()) <= 24;
     }
 
     /** True when the picture shows the background at places no control draws
-        over: the header strip and the lower middle. */
+        over. */
     static bool showsTheBackground (const juce::Image& picture)
     {
-        const auto expected = background();
-        const juce::Point<int> places[] = {{20, 10}, {375, 20}, {700, 15}, {450, 500}, {380, 300}};
+        for (size_t i = 0; i < std::size (backgroundPlaces); ++i)
+            if (!isNear (picture.getPixelAt (backgroundPlaces[i].x, backgroundPlaces[i].y),
+                         backgroundColours()[i]))
+                return false;
 
-        for (auto p : places)
+        return true;
+    }
+
+    /** The same for what the window shows now, reading back only the pixels
+        compared, so that the check holds the message thread for a moment. */
+    static bool showsTheBackground (HostedEditorWindow& window)
+    {
+        for (size_t i = 0; i < std::size (backgroundPlaces); ++i)
         {
-            const auto a = picture.getPixelAt (p.x, p.y);
-            const auto b = expected.getPixelAt (p.x, p.y);
+            const auto pixel = window.capture ({backgroundPlaces[i].x, backgroundPlaces[i].y, 1, 1});
 
-            if (std::abs (a.getRed() - b.getRed()) > 24 || std::abs (a.getGreen() - b.getGreen()) > 24 ||
-                std::abs (a.getBlue() - b.getBlue()) > 24)
+            if (!pixel.isValid() || !isNear (pixel.getPixelAt (0, 0), backgroundColours()[i]))
                 return false;
         }
 
@@ -74,14 +109,16 @@ protected:
 
     /** Runs the message loop until the window shows the background, for up
         to five seconds: on a loaded machine the X server and the window
-        manager may take a while to map and expose a new window. */
+        manager may take a while to map and expose a new window. The plug-in
+        draws on this thread, during the message loop: the checks between
+        its turns take little of the time. */
     static bool comesUpShowingTheBackground (HostedEditorWindow& window)
     {
         for (int waited = 0; waited < 5000; waited += 50)
         {
             HostedEditorWindow::runMessageLoop (50);
 
-            if (showsTheBackground (window.capture()))
+            if (showsTheBackground (window))
                 return true;
         }
 
