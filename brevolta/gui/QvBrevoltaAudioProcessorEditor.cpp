@@ -5,6 +5,8 @@
 #include "MakerSite.h"
 #include "ScreenPresence.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int refreshIntervalMs = 100;
@@ -36,6 +38,19 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
     audioProcessor.addListener (this);
 
     setSize (EditorLayout::width, EditorLayout::height);
+
+    // Each control is known by its member's name, for whoever looks at the
+    // editor from outside (its tests do).
+    for (auto [control, id] : {std::pair<juce::Component*, const char*> (&display, "display"),
+                               {&levelMeter, "levelMeter"},
+                               {&distanceKnob, "distanceKnob"},
+                               {&distanceLabel, "distanceLabel"},
+                               {&unitsSwitch, "unitsSwitch"},
+                               {&distanceAttKnob, "distanceAttKnob"},
+                               {&distanceAttLabel, "distanceAttLabel"},
+                               {&gainKnob, "gainKnob"},
+                               {&gainLabel, "gainLabel"}})
+        control->setComponentID (id);
 
     // The order of adding is the z-order: the meter lies over the panel.
     addAndMakeVisible (display);
