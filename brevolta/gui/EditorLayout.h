@@ -65,6 +65,7 @@ constexpr Box displayHelpButton{278, 30, 35, 19};
 /** A box inside the panel in editor coordinates. */
 constexpr Box inEditor (Box insideDisplay) noexcept
 {
-    return {display.x + insideDisplay.x, display.y + insideDisplay.y, insideDisplay.width, insideDisplay.height};
+    return {display.x + insideDisplay.x, display.y + insideDisplay.y, insideDisplay.width,
+            insideDisplay.height};
 }
 } // namespace EditorLayout

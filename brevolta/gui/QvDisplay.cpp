@@ -138,9 +138,11 @@ juce::String QvDisplay::outputText (float v, bool isImperial, float attenuationD
     auto attenuationLevel = 0.0f;
 
     if (metres > 1.0f)
-        attenuationLevel = static_cast<float> (
-            20.0 * std::log10 (std::pow (static_cast<double> (metres),
-                                         -static_cast<double> (attenuationDb) / EngineConstants::decibelsPerDoubling)));
+    {
+        const auto exponent = -static_cast<double> (attenuationDb) / EngineConstants::decibelsPerDoubling;
+        attenuationLevel =
+            static_cast<float> (20.0 * std::log10 (std::pow (static_cast<double> (metres), exponent)));
+    }
 
     const float output = attenuationLevel + gainDb;
     return NumberText::fixed (static_cast<double> (output), output < -100.0f ? 0 : 1);
@@ -158,8 +160,8 @@ juce::String QvDisplay::wrapperTypeName (int wrapperType)
     // The number is compared with JUCE's types rather than cast to one: a
     // number that names none of them has no value of the enumeration.
     const std::pair<Type, const char*> names[] = {
-        {Type::wrapperType_VST, "VST"},        {Type::wrapperType_VST3, "VST3"},
-        {Type::wrapperType_AudioUnit, "AU"},   {Type::wrapperType_AudioUnitv3, "AU3"},
+        {Type::wrapperType_VST, "VST"},      {Type::wrapperType_VST3, "VST3"},
+        {Type::wrapperType_AudioUnit, "AU"}, {Type::wrapperType_AudioUnitv3, "AU3"},
         {Type::wrapperType_AAX, "AAX"},
     };
 
@@ -194,7 +196,8 @@ bool QvDisplay::isInMessageZone (juce::Point<float> position) const
 
     const auto x = juce::roundToInt (position.x);
     const auto y = juce::roundToInt (position.y);
-    return x >= messageBox.x && x <= messageBox.getRight() && y >= messageBox.y && y <= messageBox.getBottom();
+    return x >= messageBox.x && x <= messageBox.getRight() && y >= messageBox.y &&
+           y <= messageBox.getBottom();
 }
 
 void QvDisplay::mouseMove (const juce::MouseEvent& e)
@@ -285,5 +288,6 @@ void QvDisplay::drawMessageLine (juce::Graphics& g)
     if (tick >= ticksShown)
         return;
 
-    drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox.toFloat(), juce::Justification::centredTop);
+    drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox.toFloat(),
+             juce::Justification::centredTop);
 }

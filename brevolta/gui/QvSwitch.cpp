@@ -51,8 +51,9 @@ void QvSwitch::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDe
 
 void QvSwitch::paint (juce::Graphics& g)
 {
-    drawImages (g, juce::ImageCache::getFromMemory (BinaryData::SwitchBase_png, BinaryData::SwitchBase_pngSize),
-                juce::ImageCache::getFromMemory (BinaryData::SwitchTop_png, BinaryData::SwitchTop_pngSize), state);
+    drawImages (
+        g, juce::ImageCache::getFromMemory (BinaryData::SwitchBase_png, BinaryData::SwitchBase_pngSize),
+        juce::ImageCache::getFromMemory (BinaryData::SwitchTop_png, BinaryData::SwitchTop_pngSize), state);
 }
 
 juce::Rectangle<int> QvSwitch::thumbArea (bool on)

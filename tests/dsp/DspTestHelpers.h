@@ -26,7 +26,9 @@ constexpr double pi = 3.14159265358979323846;
 class FixedAir : public EqManagerDelegate
 {
 public:
-    explicit FixedAir (double distance = EngineConstants::startingDistanceMetres) : distanceMetres (distance) {}
+    explicit FixedAir (double distance = EngineConstants::startingDistanceMetres) : distanceMetres (distance)
+    {
+    }
 
     double getDistance() const override { return distanceMetres; }
     double getTemperature() const override { return FixedAtmosphere::temperatureCelsius; }

@@ -177,10 +177,10 @@ TEST_F (EditorTest, OpensAtItsSizeWithEveryControlShowingTheModels)
     for (auto* control : editor->getChildren())
         ids.add (control->getComponentID());
 
-    EXPECT_EQ (ids.joinIntoString (" "), juce::StringArray ({displayId, meterId, distanceKnobId, distanceLabelId,
-                                                              switchId, attenuationKnobId, attenuationLabelId,
-                                                              gainKnobId, gainLabelId})
-                                             .joinIntoString (" "));
+    EXPECT_EQ (ids.joinIntoString (" "),
+               juce::StringArray ({displayId, meterId, distanceKnobId, distanceLabelId, switchId,
+                                   attenuationKnobId, attenuationLabelId, gainKnobId, gainLabelId})
+                   .joinIntoString (" "));
 
     EXPECT_EQ (label (distanceLabelId).getText(), "27.4 m");
     EXPECT_EQ (label (attenuationLabelId).getText(), "1.5 dB");
@@ -201,8 +201,7 @@ TEST_F (EditorTest, ThePointersAndTheThumbSitOnTheirDialsAndTrack)
 
     // The large knob's pointer: 37 pixels from the dial's centre, at the
     // knob's angle (0.66 of a turn over the range, centred on the top).
-    const auto angle =
-        juce::MathConstants<double>::twoPi * (0.66 * knob (distanceKnobId).getValue() - 0.33);
+    const auto angle = juce::MathConstants<double>::twoPi * (0.66 * knob (distanceKnobId).getValue() - 0.33);
     const juce::Point<int> pointer ((int)std::round (164.0 + 37.0 * std::sin (angle)),
                                     (int)std::round (378.0 - 37.0 * std::cos (angle)));
     const auto dot = picture.getPixelAt (pointer.x, pointer.y);

@@ -40,9 +40,9 @@ Point thumbCentre (bool on)
 // The panel component covers x 5 to 725; the glass runs on to the same margin
 // from the right edge, so that it sits in the face with even margins, and a
 // little above and below the panel.
-const Rect display = Rect::leftTopRightBottom ((float)EditorLayout::display.x, (float)EditorLayout::display.y - 1.5f,
-                                               (float)(EditorLayout::width - EditorLayout::display.x),
-                                               (float)EditorLayout::display.getBottom() + 1.0f);
+const Rect display = Rect::leftTopRightBottom (
+    (float)EditorLayout::display.x, (float)EditorLayout::display.y - 1.5f,
+    (float)(EditorLayout::width - EditorLayout::display.x), (float)EditorLayout::display.getBottom() + 1.0f);
 const Rect plot = EditorLayout::inEditor (EditorLayout::displayPlot).toFloat();
 const Rect meter = EditorLayout::levelMeter.toFloat();
 
@@ -99,8 +99,8 @@ private:
 //==============================================================================
 void drawChassis (juce::Graphics& g)
 {
-    g.setGradientFill (
-        juce::ColourGradient (Colours::chassisTop, 0.0f, 40.0f, Colours::chassisBottom, 0.0f, editorHeight, false));
+    g.setGradientFill (juce::ColourGradient (Colours::chassisTop, 0.0f, 40.0f, Colours::chassisBottom, 0.0f,
+                                             editorHeight, false));
     g.fillRect (0.0f, 0.0f, editorWidth, editorHeight);
 
     // Fine horizontal brushing: short streaks a shade lighter or darker.
@@ -477,7 +477,8 @@ void drawCornerScrews (juce::Graphics& g)
 
 juce::Image draw (const Fonts& fonts)
 {
-    juce::Image image (juce::Image::ARGB, EditorLayout::backgroundWidth, EditorLayout::backgroundHeight, true);
+    juce::Image image (juce::Image::ARGB, EditorLayout::backgroundWidth, EditorLayout::backgroundHeight,
+                       true);
     juce::Graphics g (image);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.addTransform (juce::AffineTransform::scale ((float)EditorLayout::backgroundScale));

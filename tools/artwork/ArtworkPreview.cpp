@@ -39,8 +39,8 @@ void drawKnob (juce::Graphics& g, const juce::Image& texture, const juce::Image&
     const auto angle = knobAngle (value);
     const auto place = juce::AffineTransform::translation (topLeftOf (bounds));
 
-    g.drawImageTransformed (texture,
-                            QvKnob::textureTransform (QvKnob::textureTurn (angle, large), large).followedBy (place));
+    g.drawImageTransformed (
+        texture, QvKnob::textureTransform (QvKnob::textureTurn (angle, large), large).followedBy (place));
     g.drawImageTransformed (pointer, QvKnob::pointerTransform ((float)angle, large).followedBy (place));
 }
 
@@ -95,7 +95,8 @@ void drawPlot (juce::Graphics& g, double distanceMetres)
 
     for (size_t j = 0; j < points.size(); ++j)
     {
-        const juce::Point<float> p ((float)((int)j * drawn / (PlotView::maxPoints - 1) + 10), (float)yOf (points[j]));
+        const juce::Point<float> p ((float)((int)j * drawn / (PlotView::maxPoints - 1) + 10),
+                                    (float)yOf (points[j]));
 
         if (j == 0)
             curve.startNewSubPath (p);
@@ -151,10 +152,9 @@ void drawPanelTexts (juce::Graphics& g, const PreviewSettings& settings, double 
     const auto shown = settings.metric ? distanceMetres : distanceMetres * ParameterModel::feetPerMetre;
     const auto attenuation = 18.0 * settings.distanceAttenuation;
     const auto gainDb = 20.0 * std::log10 (juce::jmax (1.0e-9, 10.0 * settings.gain));
+    const auto exponent = -attenuation / EngineConstants::decibelsPerDoubling;
     const auto output =
-        distanceMetres > 1.0
-            ? -attenuation / EngineConstants::decibelsPerDoubling * 20.0 * std::log10 (distanceMetres) + gainDb
-            : gainDb;
+        distanceMetres > 1.0 ? exponent * 20.0 * std::log10 (distanceMetres) + gainDb : gainDb;
 
     text (juce::String (shown, settings.metric ? 1 : 0), 40.0f, 0xffffffff, {275, 40, 155, 20},
           juce::Justification::bottomRight);
@@ -192,14 +192,15 @@ void drawLabels (juce::Graphics& g, const PreviewSettings& settings, double dist
     g.setFont (13.0f);
     g.setColour (juce::Colours::white);
     const auto gainDb = 20.0 * std::log10 (juce::jmax (1.0e-9, 10.0 * settings.gain));
-    const auto distanceText = settings.metric ? juce::String (distanceMetres, 1) + " m"
-                                              : juce::String (distanceMetres * ParameterModel::feetPerMetre, 0) + " ft";
+    const auto distanceText = settings.metric
+                                  ? juce::String (distanceMetres, 1) + " m"
+                                  : juce::String (distanceMetres * ParameterModel::feetPerMetre, 0) + " ft";
 
     g.drawText (distanceText, EditorLayout::distanceLabel.toFloat(), juce::Justification::centred, true);
     g.drawText (juce::String (18.0 * settings.distanceAttenuation, 1) + " dB",
                 EditorLayout::distanceAttLabel.toFloat(), juce::Justification::centred, true);
-    g.drawText (juce::String (gainDb, 1) + " dB", EditorLayout::gainLabel.toFloat(), juce::Justification::centred,
-                true);
+    g.drawText (juce::String (gainDb, 1) + " dB", EditorLayout::gainLabel.toFloat(),
+                juce::Justification::centred, true);
 }
 } // namespace
 
@@ -232,8 +233,8 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
     // the texts at their widths.
     const auto distanceMetres = ParameterRanges::distanceMaximumMetres * settings.distance;
 
-    g.drawImage (find (images, "ZRB_background.png"), 0, 0, width, height, 0, 0, EditorLayout::backgroundWidth,
-                 EditorLayout::backgroundHeight);
+    g.drawImage (find (images, "ZRB_background.png"), 0, 0, width, height, 0, 0,
+                 EditorLayout::backgroundWidth, EditorLayout::backgroundHeight);
     drawPanelTexts (g, settings, distanceMetres);
     drawPlot (g, distanceMetres);
     drawMeter (g);
@@ -246,13 +247,14 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
                      juce::RectanglePlacement::centred);
     }
 
-    drawKnob (g, find (images, "KnobTop.png"), find (images, "ZRB_DistanceMark.png"), EditorLayout::distanceKnob,
-              settings.distance, true);
+    drawKnob (g, find (images, "KnobTop.png"), find (images, "ZRB_DistanceMark.png"),
+              EditorLayout::distanceKnob, settings.distance, true);
     drawLabels (g, settings, distanceMetres);
     drawSwitch (g, images, settings.metric);
 
-    for (const auto& [bounds, value] : {std::pair (EditorLayout::distanceAttKnob, settings.distanceAttenuation),
-                                        std::pair (EditorLayout::gainKnob, settings.gain)})
+    for (const auto& [bounds, value] :
+         {std::pair (EditorLayout::distanceAttKnob, settings.distanceAttenuation),
+          std::pair (EditorLayout::gainKnob, settings.gain)})
         drawKnob (g, find (images, "KnobSmallWheel.png"), find (images, "KnobSmallMarker.png"), bounds, value,
                   false);
     return preview;
