@@ -7,7 +7,9 @@
 // noise, so no figure depends on a signal that decays block after block.
 
 #include "ConvolutionAlgorithm.h"
+#include "EngineConstants.h"
 #include "EqManager.h"
+#include "FixedAtmosphere.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,13 +38,19 @@ constexpr int sampleRateHz = 48000;
 constexpr int numChannels = 2;
 constexpr int blockSizes[] = {32, 64, 128, 256, 512, 1024, 4096};
 constexpr int shortBlockSizes[] = {32, 64, 128, 256};
+constexpr int taps = EngineConstants::kernelLength;
+
+// The values at rest: the engine's starting distance in the plug-in's air.
+constexpr double restingDistanceMetres = EngineConstants::startingDistanceMetres;
+constexpr double temperatureCelsius = FixedAtmosphere::temperatureCelsius;
+constexpr double humidityPercent = FixedAtmosphere::humidityPercent;
 
 class BenchDelegate : public EqManagerDelegate
 {
 public:
-    double getDistance() const override { return 27.4320000001; }
-    double getTemperature() const override { return 14.0; }
-    double getHumidity() const override { return 74.0; }
+    double getDistance() const override { return restingDistanceMetres; }
+    double getTemperature() const override { return temperatureCelsius; }
+    double getHumidity() const override { return humidityPercent; }
     double getAmount() const override { return 1.0; }
 };
 
@@ -78,8 +86,8 @@ std::vector<double> defaultKernel()
     BenchDelegate delegate;
     EqManager engine (&delegate);
     engine.setSampleRate (sampleRateHz);
-    std::vector<double> kernel (512);
-    engine.designNormalisedKernel (27.4320000001, 14.0, 74.0, kernel.data());
+    std::vector<double> kernel (taps);
+    engine.designNormalisedKernel (restingDistanceMetres, temperatureCelsius, humidityPercent, kernel.data());
     return kernel;
 }
 
@@ -114,12 +122,12 @@ void engineBlocks (benchmark::State& state, bool gliding, bool partitioned = tru
         // Gliding: the distance is automated every block, so the values never
         // come to rest.
         const double distanceMetres =
-            gliding ? 20.0 + 10.0 * double (block % 2) + 1e-3 * double (block % 1000) : 27.4320000001;
+            gliding ? 20.0 + 10.0 * double (block % 2) + 1e-3 * double (block % 1000) : restingDistanceMetres;
         engine.setDistance (distanceMetres, false);
         engine.setDistanceAttenuation (1.5, false);
         engine.setGain (1.0, false);
-        engine.setTemperature (14.0, false);
-        engine.setHumidity (74.0, false);
+        engine.setTemperature (temperatureCelsius, false);
+        engine.setHumidity (humidityPercent, false);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -175,7 +183,7 @@ class DirectFormFir
 {
 public:
     explicit DirectFormFir (std::vector<double> kernelToUse)
-        : kernel (std::move (kernelToUse)), delay (2 * 512, 0.0)
+        : kernel (std::move (kernelToUse)), delay (2 * taps, 0.0)
     {
     }
 
@@ -185,12 +193,12 @@ public:
         {
             // The delay line is kept twice so that the newest 512 inputs are
             // always contiguous.
-            position = (position == 0 ? 512 : position) - 1;
-            delay[std::size_t (position)] = delay[std::size_t (position + 512)] = samples[i];
+            position = (position == 0 ? taps : position) - 1;
+            delay[std::size_t (position)] = delay[std::size_t (position + taps)] = samples[i];
 
             double sum = 0.0;
 
-            for (int j = 0; j < 512; ++j)
+            for (int j = 0; j < taps; ++j)
                 sum += kernel[std::size_t (j)] * delay[std::size_t (position + j)];
 
             samples[i] = sum;
@@ -238,9 +246,9 @@ void BM_JuceConvolution (benchmark::State& state)
     juce::dsp::Convolution convolution;
     convolution.prepare ({double (sampleRateHz), juce::uint32 (blockSize), juce::uint32 (numChannels)});
 
-    juce::AudioBuffer<float> impulse (1, 512);
+    juce::AudioBuffer<float> impulse (1, taps);
 
-    for (int i = 0; i < 512; ++i)
+    for (int i = 0; i < taps; ++i)
         impulse.setSample (0, i, float (kernel[std::size_t (i)]));
 
     convolution.loadImpulseResponse (std::move (impulse), double (sampleRateHz),
@@ -291,12 +299,12 @@ void BM_KernelDesign (benchmark::State& state)
     BenchDelegate delegate;
     EqManager engine (&delegate);
     engine.setSampleRate (sampleRateHz);
-    std::vector<double> kernel (512);
+    std::vector<double> kernel (taps);
     double distanceMetres = 10.0;
 
     for (auto _ : state)
     {
-        engine.designNormalisedKernel (distanceMetres, 14.0, 74.0, kernel.data());
+        engine.designNormalisedKernel (distanceMetres, temperatureCelsius, humidityPercent, kernel.data());
         distanceMetres += 1e-6;
         benchmark::DoNotOptimize (kernel.data());
     }

@@ -1,5 +1,6 @@
 #include "QvBrevoltaAudioProcessor.h"
 
+#include "FixedAtmosphere.h"
 #include "QvBrevoltaAudioProcessorEditor.h"
 #include "StateFormat.h"
 
@@ -10,9 +11,6 @@
 
 namespace
 {
-constexpr double temperatureCelsius = 14.0;
-constexpr double humidityPercent = 74.0;
-
 constexpr int announcementDelayMs = 200;
 constexpr std::int64_t offlineJumpAfterMs = 500;
 
@@ -125,8 +123,8 @@ void QvBrevoltaAudioProcessor::setEngineValues (bool immediate) noexcept
     engine.setDistanceAttenuation ((double)parameters.distanceAttenuation().getModel().getValueAsFloat(),
                                    immediate);
     engine.setGain ((double)parameters.gain().getModel().getValueAsFloat(), immediate);
-    engine.setTemperature (temperatureCelsius, immediate);
-    engine.setHumidity (humidityPercent, immediate);
+    engine.setTemperature (FixedAtmosphere::temperatureCelsius, immediate);
+    engine.setHumidity (FixedAtmosphere::humidityPercent, immediate);
 }
 
 void QvBrevoltaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
@@ -276,12 +274,12 @@ double QvBrevoltaAudioProcessor::getDistance() const
 
 double QvBrevoltaAudioProcessor::getTemperature() const
 {
-    return temperatureCelsius;
+    return FixedAtmosphere::temperatureCelsius;
 }
 
 double QvBrevoltaAudioProcessor::getHumidity() const
 {
-    return humidityPercent;
+    return FixedAtmosphere::humidityPercent;
 }
 
 //==============================================================================

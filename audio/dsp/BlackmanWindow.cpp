@@ -1,16 +1,19 @@
 #include "BlackmanWindow.h"
 
+#include "EngineConstants.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr int windowLength = 512;
+constexpr int windowLength = EngineConstants::kernelLength;
+constexpr double lastIndex = double (windowLength - 1);
 } // namespace
 
 double blackmanCosineTerm (std::uint64_t k, std::uint64_t i) noexcept
 {
-    return std::cos (double (k * i) * pi / 511.0);
+    return std::cos (double (k * i) * pi / lastIndex);
 }
 
 void fillBlackmanWindow (double* w) noexcept
@@ -24,7 +27,7 @@ void fillBlackmanWindow (double* w) noexcept
     {
         const double twoI = double (2 * i);
         const double fourI = double (4 * i);
-        w[i] = (a0 - std::cos (twoI * pi / 511.0) * 0.5) + std::cos (fourI * pi / 511.0) * a2;
+        w[i] = (a0 - std::cos (twoI * pi / lastIndex) * 0.5) + std::cos (fourI * pi / lastIndex) * a2;
     }
 
     double sum = 0.0;
@@ -32,7 +35,7 @@ void fillBlackmanWindow (double* w) noexcept
     for (int i = 0; i < windowLength; ++i)
         sum += w[i];
 
-    const double scale = 512.0 / sum;
+    const double scale = double (windowLength) / sum;
 
     for (int i = 0; i < windowLength; ++i)
         w[i] = scale * w[i];

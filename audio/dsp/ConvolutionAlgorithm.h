@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "PartitionedConvolution.h"
 #include "ValidConvolution.h"
 
@@ -31,7 +32,7 @@
 class ConvolutionAlgorithm
 {
 public:
-    static constexpr int kernelLength = 512;
+    static constexpr int kernelLength = EngineConstants::kernelLength;
 
     ConvolutionAlgorithm();
     ~ConvolutionAlgorithm();

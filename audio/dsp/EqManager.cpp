@@ -2,6 +2,7 @@
 
 #include "AirAbsorption.h"
 #include "ConvolutionAlgorithm.h"
+#include "FixedAtmosphere.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +15,11 @@ namespace
 constexpr int kernelLength = EqManager::kernelLength;
 constexpr int kernelCentre = EqManager::kernelCentre;
 
-constexpr double defaultDistanceMetres = 27.4320000001;
-constexpr double defaultAttenuationDb = 1.5;
-constexpr double defaultAmount = 1.0;
-constexpr double defaultTemperatureCelsius = 14.0;
-constexpr double defaultHumidityPercent = 74.0;
-constexpr double defaultGain = 1.0;
+// Every ramp starts at rest at the plug-in's defaults, in the plug-in's air.
+constexpr double startingAttenuationDb = 1.5;
+constexpr double startingAmount = 1.0;
+constexpr double startingGain = 1.0;
 constexpr double rampStartRateHz = 48000.0;
-
-// Decibels per doubling of distance, as the product has always used it.
-constexpr double decibelsPerDoubling = 6.0206;
 
 // A gain below -600 dB is silence. Smaller gains, which a gain gliding to zero
 // passes through for a long while, would only turn samples into denormals,
@@ -51,12 +47,12 @@ EqManager::EqManager (EqManagerDelegate* d)
     for (auto* ramp : {&distance, &distanceAttenuation, &amount, &temperature, &humidity, &gain})
         ramp->setSampleRate (rampStartRateHz);
 
-    distance.set (defaultDistanceMetres, true);
-    distanceAttenuation.set (defaultAttenuationDb, true);
-    amount.set (defaultAmount, true);
-    temperature.set (defaultTemperatureCelsius, true);
-    humidity.set (defaultHumidityPercent, true);
-    gain.set (defaultGain, true);
+    distance.set (EngineConstants::startingDistanceMetres, true);
+    distanceAttenuation.set (startingAttenuationDb, true);
+    amount.set (startingAmount, true);
+    temperature.set (FixedAtmosphere::temperatureCelsius, true);
+    humidity.set (FixedAtmosphere::humidityPercent, true);
+    gain.set (startingGain, true);
 
     for (auto& slot : kernelCache)
     {
@@ -182,7 +178,7 @@ double EqManager::gainAt (int offset) const noexcept
     {
         const double a = distanceAttenuation.valueAt (offset);
         const double m = amount.valueAt (offset);
-        g = g * std::pow (d, (-a * m) / decibelsPerDoubling);
+        g = g * std::pow (d, (-a * m) / EngineConstants::decibelsPerDoubling);
     }
 
     return silenceBelowAudibleGain (g);

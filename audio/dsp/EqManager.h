@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "EqManagerDelegate.h"
 #include "KernelDesigner.h"
 #include "ParameterRamp.h"
@@ -33,8 +34,8 @@ class ConvolutionAlgorithm;
 class EqManager
 {
 public:
-    static constexpr int kernelLength = 512;
-    static constexpr int kernelCentre = 256;
+    static constexpr int kernelLength = EngineConstants::kernelLength;
+    static constexpr int kernelCentre = EngineConstants::kernelCentre;
 
     /** The delegate is not owned and must outlive the engine. A null delegate
         ends the program. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "Fft.h"
 
 #include <complex>
@@ -9,7 +10,7 @@
 class FftHelper
 {
 public:
-    explicit FftHelper (int numPoints = 512);
+    explicit FftHelper (int numPoints = EngineConstants::kernelLength);
 
     /** out[j] = real part of the inverse DFT (scaled by 1/N) of in[0 .. N-1]
         taken as real values. in and out hold at least N doubles; if the

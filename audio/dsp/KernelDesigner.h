@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineConstants.h"
 #include "IppLayer.h"
 
 #include <memory>
@@ -38,7 +39,7 @@ struct KernelConditions
 class KernelDesigner
 {
 public:
-    static constexpr int kernelLength = 512;
+    static constexpr int kernelLength = EngineConstants::kernelLength;
     static constexpr int numBins = kernelLength / 2 + 1;
 
     KernelDesigner();

@@ -1,5 +1,7 @@
 #include "AtmospherePresets.h"
 
+#include "FixedAtmosphere.h"
+
 #include <utility>
 
 AtmospherePresets::AtmospherePresets()
@@ -13,7 +15,7 @@ AtmospherePresets::AtmospherePresets()
     add ("Cape Town (Spring)", 20, 76);
     add ("Death Valley (Summer)", 48, 12);
     add ("Hong Kong (Spring)", 24, 81);
-    add ("London (Spring)", 14, 74);
+    add ("London (Spring)", FixedAtmosphere::temperatureCelsius, FixedAtmosphere::humidityPercent);
     add ("Los Angeles (Spring)", 23, 70);
     add ("Moscow (Winter)", -3, 83);
     add ("Mumbai (Spring)", 31, 70);

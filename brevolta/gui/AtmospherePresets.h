@@ -9,8 +9,8 @@
     and relative humidity, the two atmospheric inputs of the absorption model.
 
     The editor builds one; nothing offers it to the user yet, and the processor
-    keeps its own fixed atmosphere (the row "London (Spring)"). Each column has
-    room for 30 rows, of which add() fills at most 29.
+    keeps its own fixed atmosphere (FixedAtmosphere, the row "London (Spring)").
+    Each column has room for 30 rows, of which add() fills at most 29.
 */
 struct AtmospherePresets
 {

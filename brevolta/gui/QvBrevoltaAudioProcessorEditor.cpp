@@ -1,15 +1,15 @@
 #include "QvBrevoltaAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "EditorLayout.h"
 #include "MakerSite.h"
 #include "ScreenPresence.h"
 
+#include <utility>
+
 namespace
 {
-constexpr int editorWidth = 750;
-constexpr int editorHeight = 520;
 constexpr int refreshIntervalMs = 100;
-constexpr int meteredChannels = 16;
 
 const char* const productKey = "quorvane_brevolta";
 const char* const currentVersion = JucePlugin_VersionString;
@@ -37,7 +37,20 @@ QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioP
 
     audioProcessor.addListener (this);
 
-    setSize (editorWidth, editorHeight);
+    setSize (EditorLayout::width, EditorLayout::height);
+
+    // Each control is known by its member's name, for whoever looks at the
+    // editor from outside (its tests do).
+    for (auto [control, id] : {std::pair<juce::Component*, const char*> (&display, "display"),
+                               {&levelMeter, "levelMeter"},
+                               {&distanceKnob, "distanceKnob"},
+                               {&distanceLabel, "distanceLabel"},
+                               {&unitsSwitch, "unitsSwitch"},
+                               {&distanceAttKnob, "distanceAttKnob"},
+                               {&distanceAttLabel, "distanceAttLabel"},
+                               {&gainKnob, "gainKnob"},
+                               {&gainLabel, "gainLabel"}})
+        control->setComponentID (id);
 
     // The order of adding is the z-order: the meter lies over the panel.
     addAndMakeVisible (display);
@@ -110,16 +123,18 @@ void QvBrevoltaAudioProcessorEditor::paint (juce::Graphics& g)
     // The picture is scaled down from 1500 x 1040 once for the display's
     // scale (and the look-and-feel's colour beneath it); every other paint
     // copies the pixels that gave.
+    using EditorLayout::width, EditorLayout::height;
     const auto fill = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
-    background.paint (g, editorWidth, editorHeight, true, fill != backgroundFill,
+    background.paint (g, width, height, true, fill != backgroundFill,
                       [&] (juce::Graphics& layer)
                       {
                           layer.fillAll (fill);
 
                           const auto picture = juce::ImageCache::getFromMemory (
                               BinaryData::ZRB_background_png, BinaryData::ZRB_background_pngSize);
-                          layer.drawImage (picture, 0, 0, editorWidth, editorHeight, 0, 0, 1500, 1040, false);
+                          layer.drawImage (picture, 0, 0, width, height, 0, 0, EditorLayout::backgroundWidth,
+                                           EditorLayout::backgroundHeight, false);
                       });
 
     backgroundFill = fill;
@@ -127,17 +142,22 @@ void QvBrevoltaAudioProcessorEditor::paint (juce::Graphics& g)
 
 void QvBrevoltaAudioProcessorEditor::resized()
 {
-    const auto width = getWidth();
+    // The panel's right end and the meter keep their distance from the
+    // editor's right edge; at the editor's one size they are where the layout
+    // puts them.
+    const auto widthChange = getWidth() - EditorLayout::width;
+    const auto& panel = EditorLayout::display;
+    const auto& meter = EditorLayout::levelMeter;
 
-    display.setBounds (5, 40, width - 30, 230);
-    levelMeter.setBounds (width - 77, 61, 48, 126);
-    distanceKnob.setBounds (89, 302, 152, 152);
-    distanceLabel.setBounds (90, 478, 150, 15);
-    unitsSwitch.setBounds (259, 286, 60, 40);
-    distanceAttKnob.setBounds (580, 280, 70, 70);
-    distanceAttLabel.setBounds (644, 310, 67, 15);
-    gainKnob.setBounds (580, 433, 70, 70);
-    gainLabel.setBounds (644, 463, 67, 15);
+    display.setBounds (panel.x, panel.y, panel.width + widthChange, panel.height);
+    levelMeter.setBounds (meter.x + widthChange, meter.y, meter.width, meter.height);
+    distanceKnob.setBounds (EditorLayout::distanceKnob.toRectangle());
+    distanceLabel.setBounds (EditorLayout::distanceLabel.toRectangle());
+    unitsSwitch.setBounds (EditorLayout::unitsSwitch.toRectangle());
+    distanceAttKnob.setBounds (EditorLayout::distanceAttKnob.toRectangle());
+    distanceAttLabel.setBounds (EditorLayout::distanceAttLabel.toRectangle());
+    gainKnob.setBounds (EditorLayout::gainKnob.toRectangle());
+    gainLabel.setBounds (EditorLayout::gainLabel.toRectangle());
 }
 
 int QvBrevoltaAudioProcessorEditor::getControlParameterIndex (juce::Component& component)
@@ -230,7 +250,7 @@ void QvBrevoltaAudioProcessorEditor::timerCallback()
 
     for (auto channel = 0; channel < numOutputs; ++channel)
     {
-        const auto peak = channel < meteredChannels ? audioProcessor.readAndResetPeak (channel) : 0.0;
+        const auto peak = channel < VuMeter::maxChannels ? audioProcessor.readAndResetPeak (channel) : 0.0;
         levelMeter.pushLevel (peak, (juce::uint64)channel);
     }
 

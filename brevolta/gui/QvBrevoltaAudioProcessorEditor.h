@@ -172,7 +172,7 @@ private:
     QvLabel gainLabel;
 
     std::vector<double> responseCurve;
-    int responseCurveSize = 201;
+    int responseCurveSize = PlotView::maxPoints; // as many as the plot draws
 
     AtmospherePresets atmospherePresets;
 

@@ -1,28 +1,28 @@
 #include "QvDisplay.h"
 
 #include "BrowserLauncher.h"
+#include "EditorLayout.h"
+#include "EngineConstants.h"
 #include "MakerSite.h"
 #include "NumberText.h"
+#include "ParameterModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
-constexpr double feetPerMetre = 3.280839895;
-constexpr double dbPerDoubling = 6.0206;
 
 // The blink: the message shows for six ticks of 400 ms, then is blank for two.
 constexpr int blinkIntervalMs = 400;
 constexpr int ticksPerBlink = 8;
 constexpr int ticksShown = 6;
 
-// The plot's place, which the scales and readouts are laid out from.
-const juce::Rectangle<int> plotBounds (20, 70, 590, 140);
-const juce::Rectangle<int> helpButtonBounds (278, 30, 35, 19);
-
-// The message line and the zone where a click on it opens the purchases page.
-const juce::Rectangle<float> messageBox (300.0f, 1.0f, 350.0f, 20.0f);
-constexpr int zoneLeft = 300, zoneRight = 650, zoneTop = 1, zoneBottom = 21;
+// The message line, which is also where a click opens the purchases page
+// (its edges included).
+constexpr EditorLayout::Box messageBox{300, 1, 350, 20};
 
 const juce::Colour valueColour (0xffffffffu);
 const juce::Colour captionColour (0xff787878u);
@@ -132,14 +132,17 @@ QvDisplay::DistanceReadout QvDisplay::distanceReadout (float v, bool isImperial)
 
 juce::String QvDisplay::outputText (float v, bool isImperial, float attenuationDb, float gainDb)
 {
-    const auto metres = isImperial ? static_cast<float> (static_cast<double> (v) / feetPerMetre) : v;
+    const auto metres =
+        isImperial ? static_cast<float> (static_cast<double> (v) / ParameterModel::feetPerMetre) : v;
 
     auto attenuationLevel = 0.0f;
 
     if (metres > 1.0f)
-        attenuationLevel = static_cast<float> (
-            20.0 * std::log10 (std::pow (static_cast<double> (metres),
-                                         -static_cast<double> (attenuationDb) / dbPerDoubling)));
+    {
+        const auto exponent = -static_cast<double> (attenuationDb) / EngineConstants::decibelsPerDoubling;
+        attenuationLevel =
+            static_cast<float> (20.0 * std::log10 (std::pow (static_cast<double> (metres), exponent)));
+    }
 
     const float output = attenuationLevel + gainDb;
     return NumberText::fixed (static_cast<double> (output), output < -100.0f ? 0 : 1);
@@ -152,21 +155,21 @@ juce::String QvDisplay::decibelText (float valueDb)
 
 juce::String QvDisplay::wrapperTypeName (int wrapperType)
 {
-    switch (wrapperType)
-    {
-    case 1:
-        return "VST";
-    case 2:
-        return "VST3";
-    case 3:
-        return "AU";
-    case 4:
-        return "AU3";
-    case 5:
-        return "AAX";
-    default:
-        return {};
-    }
+    using Type = juce::AudioProcessor::WrapperType;
+
+    // The number is compared with JUCE's types rather than cast to one: a
+    // number that names none of them has no value of the enumeration.
+    const std::pair<Type, const char*> names[] = {
+        {Type::wrapperType_VST, "VST"},      {Type::wrapperType_VST3, "VST3"},
+        {Type::wrapperType_AudioUnit, "AU"}, {Type::wrapperType_AudioUnitv3, "AU3"},
+        {Type::wrapperType_AAX, "AAX"},
+    };
+
+    for (const auto& [type, name] : names)
+        if (wrapperType == static_cast<int> (type))
+            return name;
+
+    return {};
 }
 
 juce::String QvDisplay::formatVersionLabel (const juce::String& version)
@@ -193,7 +196,8 @@ bool QvDisplay::isInMessageZone (juce::Point<float> position) const
 
     const auto x = juce::roundToInt (position.x);
     const auto y = juce::roundToInt (position.y);
-    return x >= zoneLeft && x <= zoneRight && y >= zoneTop && y <= zoneBottom;
+    return x >= messageBox.x && x <= messageBox.getRight() && y >= messageBox.y &&
+           y <= messageBox.getBottom();
 }
 
 void QvDisplay::mouseMove (const juce::MouseEvent& e)
@@ -224,8 +228,8 @@ void QvDisplay::timerCallback()
 
 void QvDisplay::resized()
 {
-    helpButton.setBounds (helpButtonBounds);
-    plot.setBounds (plotBounds);
+    helpButton.setBounds (EditorLayout::displayHelpButton.toRectangle());
+    plot.setBounds (EditorLayout::displayPlot.toRectangle());
 }
 
 //==============================================================================
@@ -241,7 +245,7 @@ void QvDisplay::paint (juce::Graphics& g)
 
 void QvDisplay::drawReadouts (juce::Graphics& g)
 {
-    const auto& p = plotBounds;
+    const auto p = EditorLayout::displayPlot.toRectangle();
     const auto right = p.getRight();
     const auto readout = distanceReadout (distance, imperial);
 
@@ -284,5 +288,6 @@ void QvDisplay::drawMessageLine (juce::Graphics& g)
     if (tick >= ticksShown)
         return;
 
-    drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox, juce::Justification::centredTop);
+    drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox.toFloat(),
+             juce::Justification::centredTop);
 }

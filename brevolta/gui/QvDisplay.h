@@ -63,7 +63,9 @@ public:
     /** An attenuation or gain value with one decimal and " dB". */
     static juce::String decibelText (float valueDb);
 
-    /** "VST", "VST3", "AU", "AU3", "AAX", or empty for any other type. */
+    /** The name of a JUCE wrapper type (juce::AudioProcessor::WrapperType)
+        given by its number: "VST", "VST3", "AU", "AU3", "AAX", or empty for
+        any other type or number. */
     static juce::String wrapperTypeName (int wrapperType);
 
     /** "1.0.2" gives "v1.0.2": the first three parts separated by points. */

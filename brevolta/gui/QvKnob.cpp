@@ -15,20 +15,11 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double sweep = 0.66;
 constexpr double sweepOffset = 0.32999999999999996;
 
-// The ridge textures turn with the value through one period only (20 degrees
-// large, 40 degrees small) and jump back by a period when the angle crosses a
-// multiple of it: fine ridges seem to follow the value while the image never
-// turns far from upright.
+// The periods of the ridge textures: 20 degrees large, 40 degrees small.
 constexpr double largeRidgePeriod = 0.3490658503988659;
 constexpr double smallRidgePeriod = 0.6981317007977318;
 
 constexpr int runEndDelayMs = 100;
-
-/** The angle reduced into [0, period), in single precision for drawing. */
-float ridgeTurn (double angle, double period)
-{
-    return (float)(angle - period * std::floor (angle / period));
-}
 
 bool isFineMode (const juce::ModifierKeys& mods)
 {
@@ -102,6 +93,35 @@ double QvKnob::angleFor (double v, RangeMode mode)
     return twoPi * (sweep * v - sweepOffset);
 }
 
+float QvKnob::textureTurn (double angle, bool large)
+{
+    // The angle reduced into [0, period), in single precision for drawing.
+    const auto period = large ? largeRidgePeriod : smallRidgePeriod;
+    return (float)(angle - period * std::floor (angle / period));
+}
+
+juce::AffineTransform QvKnob::textureTransform (float turn, bool large)
+{
+    const auto centre = large ? 151.0f : 70.0f;
+    return juce::AffineTransform::rotation (turn, centre, centre).scaled (0.5f);
+}
+
+juce::AffineTransform QvKnob::pointerTransform (float angle, bool large)
+{
+    // The dot's centre circles the look's pointer orbit centre at its radius.
+    if (large)
+        return juce::AffineTransform::rotation (-angle, 22.0f, 22.0f)
+            .scaled (0.5f)
+            .translated (64.0f, 27.0f)
+            .rotated (angle, 75.0f, 75.0f)
+            .translated (-5.0f, -4.0f);
+
+    return juce::AffineTransform::rotation (-angle, 11.0f, 11.0f)
+        .scaled (0.5f)
+        .translated (29.5f, 20.0f)
+        .rotated (angle, 35.0f, 35.0f);
+}
+
 //==============================================================================
 void QvKnob::paint (juce::Graphics& g)
 {
@@ -128,22 +148,11 @@ void QvKnob::paintLarge (juce::Graphics& g, double angle)
         return;
     }
 
-    // 302 x 302 drawn at half size, turning about its centre.
-    paintTexture (g, BinaryData::KnobTop_png, BinaryData::KnobTop_pngSize, 151.0f,
-                  ridgeTurn (angle, largeRidgePeriod));
+    paintTexture (g, BinaryData::KnobTop_png, BinaryData::KnobTop_pngSize, textureTurn (angle, true), true);
 
     if (showPointer)
-    {
-        // The two rotations cancel, so the 32 x 32 dot stays upright while its
-        // centre orbits (75, 76) at radius 37.
-        const auto a = (float)angle;
-        paintPointer (g, BinaryData::ZRB_DistanceMark_png, BinaryData::ZRB_DistanceMark_pngSize, a,
-                      juce::AffineTransform::rotation (-a, 22.0f, 22.0f)
-                          .scaled (0.5f)
-                          .translated (64.0f, 27.0f)
-                          .rotated (a, 75.0f, 75.0f)
-                          .translated (-5.0f, -4.0f));
-    }
+        paintPointer (g, BinaryData::ZRB_DistanceMark_png, BinaryData::ZRB_DistanceMark_pngSize, (float)angle,
+                      true);
 }
 
 void QvKnob::paintSmall (juce::Graphics& g, double angle)
@@ -167,41 +176,32 @@ void QvKnob::paintSmall (juce::Graphics& g, double angle)
         return;
     }
 
-    // 140 x 140 drawn at half size, turning about its centre.
-    paintTexture (g, BinaryData::KnobSmallWheel_png, BinaryData::KnobSmallWheel_pngSize, 70.0f,
-                  ridgeTurn (angle, smallRidgePeriod));
+    paintTexture (g, BinaryData::KnobSmallWheel_png, BinaryData::KnobSmallWheel_pngSize,
+                  textureTurn (angle, false), false);
 
     if (showPointer)
-    {
-        // An upright 11 x 11 dot whose centre orbits (35, 35) at radius 9.5.
-        const auto a = (float)angle;
-        paintPointer (g, pointerData, pointerSize, a,
-                      juce::AffineTransform::rotation (-a, 11.0f, 11.0f)
-                          .scaled (0.5f)
-                          .translated (29.5f, 20.0f)
-                          .rotated (a, 35.0f, 35.0f));
-    }
+        paintPointer (g, pointerData, pointerSize, (float)angle, false);
 }
 
-void QvKnob::paintTexture (juce::Graphics& g, const void* data, int size, float centre, float turn)
+void QvKnob::paintTexture (juce::Graphics& g, const void* data, int size, float turn, bool large)
 {
     const LayerContent content{data, turn};
+    const auto transform = textureTransform (turn, large);
 
     textureLayer.paint (g, getWidth(), getHeight(), false, !(content == textureContent),
                         [&] (juce::Graphics& layer)
                         {
                             const auto texture = juce::ImageCache::getFromMemory (data, size);
-                            layer.drawImageTransformed (
-                                texture, juce::AffineTransform::rotation (turn, centre, centre).scaled (0.5f),
-                                false);
+                            layer.drawImageTransformed (texture, transform, false);
                         });
 
     textureContent = content;
 }
 
-void QvKnob::paintPointer (juce::Graphics& g, const void* data, int size, float angle,
-                           const juce::AffineTransform& transform)
+void QvKnob::paintPointer (juce::Graphics& g, const void* data, int size, float angle, bool large)
 {
+    const auto transform = pointerTransform (angle, large);
+
     const LayerContent content{data, angle};
 
     // The pointer has a layer of its own: where its glow meets the texture,
@@ -215,10 +215,6 @@ void QvKnob::paintPointer (juce::Graphics& g, const void* data, int size, float 
                         });
 
     pointerContent = content;
-}
-
-void QvKnob::resized()
-{
 }
 
 //==============================================================================

@@ -68,13 +68,37 @@ public:
         up: +-118.8 degrees over 0 to 1, or a full turn in wrap mode. */
     static double angleFor (double value, RangeMode mode);
 
+    //==============================================================================
+    /** How a look draws its two images for a pointer angle (angleFor), in the
+        knob's coordinates; the artwork tool's preview draws through these too.
+        large selects the large look. */
+
+    /** The ridge texture turns with the value through one period of its ridges
+        only (20 degrees large, 40 degrees small) and jumps back by a period
+        where the angle crosses a multiple of it: fine ridges seem to follow
+        the value while the image never turns far from upright. */
+    static float textureTurn (double angle, bool large);
+
+    /** The texture (302 x 302 large, 140 x 140 small) turned by textureTurn
+        about its centre and drawn at half size. */
+    static juce::AffineTransform textureTransform (float turn, bool large);
+
+    /** The pointer dot stays upright while its centre circles pointerOrbitCentre
+        at pointerOrbitRadius: two rotations that cancel, with the dot (32 x 32
+        large, 11 x 11 small, drawn at half size) carried between them. */
+    static juce::AffineTransform pointerTransform (float angle, bool large);
+
+    static constexpr juce::Point<float> largePointerOrbitCentre{75.0f, 76.0f};
+    static constexpr float largePointerOrbitRadius = 37.0f;
+    static constexpr juce::Point<float> smallPointerOrbitCentre{35.0f, 35.0f};
+    static constexpr float smallPointerOrbitRadius = 9.5f;
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
-    void resized() override;
 
     void timerCallback() override;
 
@@ -109,14 +133,13 @@ private:
     void paintLarge (juce::Graphics& g, double angle);
     void paintSmall (juce::Graphics& g, double angle);
 
-    /** The ridge texture (PNG data of the given size) turned about the
-        image's centre (in its pixels) and drawn at half size. */
-    void paintTexture (juce::Graphics& g, const void* data, int size, float centre, float turn);
+    /** The ridge texture (PNG data of the given size) turned by the turn
+        (textureTransform). */
+    void paintTexture (juce::Graphics& g, const void* data, int size, float turn, bool large);
 
-    /** The pointer dot (PNG data of the given size) drawn through the
-        transform, which depends on the angle alone. */
-    void paintPointer (juce::Graphics& g, const void* data, int size, float angle,
-                       const juce::AffineTransform& transform);
+    /** The pointer dot (PNG data of the given size) at the angle
+        (pointerTransform). */
+    void paintPointer (juce::Graphics& g, const void* data, int size, float angle, bool large);
 
     /** A wheel step or reset opens a timed run, or extends the open one:
         dragStarted only when none is open. */

@@ -73,11 +73,6 @@ void QvLabel::showValue()
 }
 
 //==============================================================================
-void QvLabel::paint (juce::Graphics& g)
-{
-    juce::Label::paint (g);
-}
-
 void QvLabel::resized()
 {
     juce::Label::resized();

@@ -81,7 +81,6 @@ public:
     const juce::Label& getUnitLabel() const noexcept { return unitLabel; }
 
     //==============================================================================
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
 protected:

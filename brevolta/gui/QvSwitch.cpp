@@ -51,18 +51,23 @@ void QvSwitch::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDe
 
 void QvSwitch::paint (juce::Graphics& g)
 {
+    drawImages (
+        g, juce::ImageCache::getFromMemory (BinaryData::SwitchBase_png, BinaryData::SwitchBase_pngSize),
+        juce::ImageCache::getFromMemory (BinaryData::SwitchTop_png, BinaryData::SwitchTop_pngSize), state);
+}
+
+juce::Rectangle<int> QvSwitch::thumbArea (bool on)
+{
+    return {on ? 20 : 0, 0, 20, 20};
+}
+
+void QvSwitch::drawImages (juce::Graphics& g, const juce::Image& track, const juce::Image& thumb, bool on)
+{
     // The track image is fully transparent; the visible track is part of the
     // background. Its source rectangle is taller than the image, so JUCE
     // draws the whole image at 30/222 by 20/146.
-    const auto track =
-        juce::ImageCache::getFromMemory (BinaryData::SwitchBase_png, BinaryData::SwitchBase_pngSize);
     g.drawImage (track, 5, 3, 30, 20, 0, 0, 222, 146, false);
 
-    const auto thumb =
-        juce::ImageCache::getFromMemory (BinaryData::SwitchTop_png, BinaryData::SwitchTop_pngSize);
-    g.drawImage (thumb, state ? 20 : 0, 0, 20, 20, 0, 0, 141, 146, false);
-}
-
-void QvSwitch::resized()
-{
+    const auto cell = thumbArea (on);
+    g.drawImage (thumb, cell.getX(), cell.getY(), cell.getWidth(), cell.getHeight(), 0, 0, 141, 146, false);
 }

@@ -30,7 +30,15 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
-    void resized() override;
+
+    /** Where the thumb is drawn, in the switch's coordinates: the left cell
+        when off, the right one when on. */
+    static juce::Rectangle<int> thumbArea (bool on);
+
+    /** Draws the track image and the thumb image as the switch does, in its
+        coordinates; paint gives it the embedded images, the artwork tool's
+        preview the ones it has just drawn. */
+    static void drawImages (juce::Graphics& g, const juce::Image& track, const juce::Image& thumb, bool on);
 
 private:
     bool state = true;

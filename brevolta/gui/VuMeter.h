@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeakMeterBank.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -19,7 +21,8 @@
 class VuMeter : public juce::Component
 {
 public:
-    static constexpr int maxChannels = 16;
+    /** One bar for each channel whose peaks the processor keeps. */
+    static constexpr int maxChannels = static_cast<int> (PeakMeterBank::numSlots);
     static constexpr int numLevels = 28;
 
     VuMeter();
@@ -49,9 +52,12 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** Where the bars start, and how many segment rows each bar draws (levels
+        above 27 never light the top ones). */
+    static constexpr juce::int64 xOffset = 0;
+    static constexpr juce::int64 rows = 40;
+
     juce::int64 numChannels = 2;
-    juce::int64 xOffset = 0;
-    juce::int64 rows = 40;
     std::array<double, maxChannels> held{};
     std::array<juce::int64, maxChannels> level{};
     std::array<bool, maxChannels> clip{};

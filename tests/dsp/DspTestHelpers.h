@@ -4,7 +4,9 @@
 // for their parameterised cases.
 
 #include "AirAbsorption.h"
+#include "EngineConstants.h"
 #include "EqManagerDelegate.h"
+#include "FixedAtmosphere.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,15 +22,17 @@ namespace dsptest
 constexpr double pi = 3.14159265358979323846;
 
 /** The air the processor gives the engine, at a distance of the test's choice
-    (by default the plug-in's default distance). */
+    (by default the engine's starting distance, the plug-in's default). */
 class FixedAir : public EqManagerDelegate
 {
 public:
-    explicit FixedAir (double distance = 27.4320000001) : distanceMetres (distance) {}
+    explicit FixedAir (double distance = EngineConstants::startingDistanceMetres) : distanceMetres (distance)
+    {
+    }
 
     double getDistance() const override { return distanceMetres; }
-    double getTemperature() const override { return 14.0; }
-    double getHumidity() const override { return 74.0; }
+    double getTemperature() const override { return FixedAtmosphere::temperatureCelsius; }
+    double getHumidity() const override { return FixedAtmosphere::humidityPercent; }
     double getAmount() const override { return 1.0; }
 
 private:

@@ -72,30 +72,31 @@ public:
     }
 };
 
-/** The editor's children in the order it adds them (which is also their
-    z-order). */
-template <typename ControlType> ControlType& child (juce::Component& editor, int index)
+/** One of the editor's children, found by the component ID the editor gives it. */
+template <typename ControlType> ControlType& child (juce::Component& editor, const char* id)
 {
-    auto* control = dynamic_cast<ControlType*> (editor.getChildComponent (index));
+    auto* control = dynamic_cast<ControlType*> (editor.findChildWithID (id));
 
     if (control == nullptr)
     {
-        ADD_FAILURE() << "child " << index << " is not of the expected type";
+        ADD_FAILURE() << "no child " << id << " of the expected type";
         std::abort();
     }
 
     return *control;
 }
 
-constexpr int displayIndex = 0;
-constexpr int meterIndex = 1;
-constexpr int distanceKnobIndex = 2;
-constexpr int distanceLabelIndex = 3;
-constexpr int switchIndex = 4;
-constexpr int attenuationKnobIndex = 5;
-constexpr int attenuationLabelIndex = 6;
-constexpr int gainKnobIndex = 7;
-constexpr int gainLabelIndex = 8;
+// The children's IDs, in the order the editor adds them (which is also their
+// z-order).
+constexpr const char* displayId = "display";
+constexpr const char* meterId = "levelMeter";
+constexpr const char* distanceKnobId = "distanceKnob";
+constexpr const char* distanceLabelId = "distanceLabel";
+constexpr const char* switchId = "unitsSwitch";
+constexpr const char* attenuationKnobId = "distanceAttKnob";
+constexpr const char* attenuationLabelId = "distanceAttLabel";
+constexpr const char* gainKnobId = "gainKnob";
+constexpr const char* gainLabelId = "gainLabel";
 
 class EditorTest : public ::testing::Test
 {
@@ -133,20 +134,20 @@ protected:
         close();
     }
 
-    QvLabel& label (int index) { return child<QvLabel> (*editor, index); }
-    QvKnob& knob (int index) { return child<QvKnob> (*editor, index); }
+    QvLabel& label (const char* id) { return child<QvLabel> (*editor, id); }
+    QvKnob& knob (const char* id) { return child<QvKnob> (*editor, id); }
 
     /** The centre of a child, in the editor's coordinates. */
-    juce::Point<float> centreOf (int index)
+    juce::Point<float> centreOf (const char* id)
     {
-        return editor->getChildComponent (index)->getBounds().getCentre().toFloat();
+        return child<juce::Component> (*editor, id).getBounds().getCentre().toFloat();
     }
 
     /** Clicks a label, types, and presses Return. */
-    void typeInto (int labelIndex, const juce::String& text)
+    void typeInto (const char* labelId, const juce::String& text)
     {
-        mouse->click (centreOf (labelIndex));
-        ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return label (labelIndex).isBeingEdited(); }, 2000));
+        mouse->click (centreOf (labelId));
+        ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return label (labelId).isBeingEdited(); }, 2000));
         GuiTest::typeText (*editor, text);
         GuiTest::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
     }
@@ -170,16 +171,27 @@ TEST_F (EditorTest, OpensAtItsSizeWithEveryControlShowingTheModels)
     EXPECT_EQ (editor->getHeight(), 520);
     EXPECT_EQ (editor->getNumChildComponents(), 9);
 
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
-    EXPECT_EQ (label (attenuationLabelIndex).getText(), "1.5 dB");
-    EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
-    EXPECT_DOUBLE_EQ (knob (distanceKnobIndex).getValue(), distance.getModel().getNormalised());
-    EXPECT_TRUE (child<QvSwitch> (*editor, switchIndex).getState());
+    // The order of adding is the z-order: the meter lies over the panel.
+    juce::StringArray ids;
+
+    for (auto* control : editor->getChildren())
+        ids.add (control->getComponentID());
+
+    EXPECT_EQ (ids.joinIntoString (" "),
+               juce::StringArray ({displayId, meterId, distanceKnobId, distanceLabelId, switchId,
+                                   attenuationKnobId, attenuationLabelId, gainKnobId, gainLabelId})
+                   .joinIntoString (" "));
+
+    EXPECT_EQ (label (distanceLabelId).getText(), "27.4 m");
+    EXPECT_EQ (label (attenuationLabelId).getText(), "1.5 dB");
+    EXPECT_EQ (label (gainLabelId).getText(), "0.0 dB");
+    EXPECT_DOUBLE_EQ (knob (distanceKnobId).getValue(), distance.getModel().getNormalised());
+    EXPECT_TRUE (child<QvSwitch> (*editor, switchId).getState());
 
     // A tick brings the meter to the processor's output count.
     GuiTest::runMessageLoop (250);
-    EXPECT_EQ (child<VuMeter> (*editor, meterIndex).getNumChannels(), 2);
-    EXPECT_EQ (child<QvDisplay> (*editor, displayIndex).getPlot().getNumPoints(), 201);
+    EXPECT_EQ (child<VuMeter> (*editor, meterId).getNumChannels(), 2);
+    EXPECT_EQ (child<QvDisplay> (*editor, displayId).getPlot().getNumPoints(), 201);
 }
 
 TEST_F (EditorTest, ThePointersAndTheThumbSitOnTheirDialsAndTrack)
@@ -189,8 +201,7 @@ TEST_F (EditorTest, ThePointersAndTheThumbSitOnTheirDialsAndTrack)
 
     // The large knob's pointer: 37 pixels from the dial's centre, at the
     // knob's angle (0.66 of a turn over the range, centred on the top).
-    const auto angle =
-        juce::MathConstants<double>::twoPi * (0.66 * knob (distanceKnobIndex).getValue() - 0.33);
+    const auto angle = juce::MathConstants<double>::twoPi * (0.66 * knob (distanceKnobId).getValue() - 0.33);
     const juce::Point<int> pointer ((int)std::round (164.0 + 37.0 * std::sin (angle)),
                                     (int)std::round (378.0 - 37.0 * std::cos (angle)));
     const auto dot = picture.getPixelAt (pointer.x, pointer.y);
@@ -206,7 +217,7 @@ TEST_F (EditorTest, ThePointersAndTheThumbSitOnTheirDialsAndTrack)
 TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTellsTheHostNothing)
 {
     open (true);
-    auto& unitsSwitch = child<QvSwitch> (*editor, switchIndex);
+    auto& unitsSwitch = child<QvSwitch> (*editor, switchId);
 
     mouse->click (unitsSwitch.getBounds().getCentre().toFloat());
     GuiTest::runMessageLoop (250);
@@ -215,12 +226,12 @@ TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTells
     EXPECT_FALSE (processor.usesMetricUnits());
     EXPECT_TRUE (distance.getModel().imperial.load());
 
-    const auto& units = label (distanceLabelIndex).getUnits();
+    const auto& units = label (distanceLabelId).getUnits();
     ASSERT_EQ (units.size(), 2u);
     EXPECT_EQ (units[0].name, "ft");
     EXPECT_EQ (units[1].name, "mi");
 
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "90.0 ft");
+    EXPECT_EQ (label (distanceLabelId).getText(), "90.0 ft");
     EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "90.0 ft");
 
     EXPECT_FALSE (SettingsFile (settingsFolder.get()).readIsMetric());
@@ -229,7 +240,7 @@ TEST_F (EditorTest, SwitchingToImperialShowsFeetEverywhereSavesTheChoiceAndTells
     // And back.
     mouse->click (unitsSwitch.getBounds().getCentre().toFloat());
     GuiTest::runMessageLoop (150);
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
+    EXPECT_EQ (label (distanceLabelId).getText(), "27.4 m");
     EXPECT_TRUE (SettingsFile (settingsFolder.get()).readIsMetric());
     EXPECT_TRUE (host.events.isEmpty());
 }
@@ -238,11 +249,11 @@ TEST_F (EditorTest, ATypedValueIsClampedShownAsKeptAndSentWithoutAGesture)
 {
     open (true);
 
-    typeInto (distanceLabelIndex, "1000");
+    typeInto (distanceLabelId, "1000");
     GuiTest::runMessageLoop (150);
 
-    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "152.4 m");
+    EXPECT_FALSE (label (distanceLabelId).isBeingEdited());
+    EXPECT_EQ (label (distanceLabelId).getText(), "152.4 m");
     EXPECT_EQ (distance.getParameter().getValue(), 1.0f);
     EXPECT_EQ (host.events.joinIntoString (", "), "value 0 1.0000");
 }
@@ -251,23 +262,23 @@ TEST_F (EditorTest, AUnitWordIsConvertedBeforeTheValueReachesTheHost)
 {
     open (false);
 
-    typeInto (distanceLabelIndex, "0,02 miles");
+    typeInto (distanceLabelId, "0,02 miles");
     GuiTest::runMessageLoop (150);
 
     // 0.02 mi = 105.6 ft.
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "105.6 ft");
+    EXPECT_EQ (label (distanceLabelId).getText(), "105.6 ft");
     EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "105.6 ft");
 
-    typeInto (gainLabelIndex, "-6");
+    typeInto (gainLabelId, "-6");
     GuiTest::runMessageLoop (150);
-    EXPECT_EQ (label (gainLabelIndex).getText(), "-6.0 dB");
+    EXPECT_EQ (label (gainLabelId).getText(), "-6.0 dB");
     EXPECT_EQ (host.gesturesAndNotices(), "");
 }
 
 TEST_F (EditorTest, AKnobDragReachesTheHostBetweenOneBeginAndOneEnd)
 {
     open (true);
-    const auto centre = centreOf (distanceKnobIndex);
+    const auto centre = centreOf (distanceKnobId);
     const auto before = distance.getParameter().getValue();
 
     mouse->press (centre);
@@ -283,14 +294,14 @@ TEST_F (EditorTest, AKnobDragReachesTheHostBetweenOneBeginAndOneEnd)
     EXPECT_EQ (host.events[host.events.size() - 1], "end 0");
 
     // The label follows on the timer.
-    EXPECT_EQ (label (distanceLabelIndex).getText(),
+    EXPECT_EQ (label (distanceLabelId).getText(),
                distance.getModel().formatText (distance.getModel().value.load()) + " m");
 }
 
 TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
 {
     open (true);
-    const auto centre = centreOf (attenuationKnobIndex);
+    const auto centre = centreOf (attenuationKnobId);
 
     // The press must come while the wheel run lasts (100 ms). A loaded machine
     // can stall the message loop for longer than that; the run is then tried
@@ -324,10 +335,10 @@ TEST_F (EditorTest, AResetSetsTheDefaultInsideAGestureThatEndsAfterTheRun)
     GuiTest::runMessageLoop (150);
     host.events.clear();
 
-    mouse->doubleClick (centreOf (gainKnobIndex));
+    mouse->doubleClick (centreOf (gainKnobId));
     GuiTest::runMessageLoop (250);
 
-    EXPECT_EQ (label (gainLabelIndex).getText(), "0.0 dB");
+    EXPECT_EQ (label (gainLabelId).getText(), "0.0 dB");
     EXPECT_NEAR (gain.getModel().value.load(), 1.0, 1.0e-6);
 
     // Each click of the double-click is a press and release of its own.
@@ -338,8 +349,8 @@ TEST_F (EditorTest, ClosingTheEditorMidGestureEndsTheGestureForTheHost)
 {
     open (true);
 
-    mouse->press (centreOf (distanceKnobIndex));
-    mouse->dragTo (centreOf (distanceKnobIndex) + juce::Point<float> (4.0f, 0.0f));
+    mouse->press (centreOf (distanceKnobId));
+    mouse->dragTo (centreOf (distanceKnobId) + juce::Point<float> (4.0f, 0.0f));
     close();
 
     EXPECT_EQ (host.gesturesAndNotices(), "begin 0, end 0");
@@ -349,13 +360,12 @@ TEST_F (EditorTest, TellsTheHostWhichParameterEachKnobEdits)
 {
     open (true);
 
-    EXPECT_EQ (editor->getControlParameterIndex (knob (distanceKnobIndex)), 0);
-    EXPECT_EQ (editor->getControlParameterIndex (knob (attenuationKnobIndex)), 1);
-    EXPECT_EQ (editor->getControlParameterIndex (knob (gainKnobIndex)), 2);
+    EXPECT_EQ (editor->getControlParameterIndex (knob (distanceKnobId)), 0);
+    EXPECT_EQ (editor->getControlParameterIndex (knob (attenuationKnobId)), 1);
+    EXPECT_EQ (editor->getControlParameterIndex (knob (gainKnobId)), 2);
 
-    for (auto index :
-         {displayIndex, meterIndex, distanceLabelIndex, switchIndex, attenuationLabelIndex, gainLabelIndex})
-        EXPECT_EQ (editor->getControlParameterIndex (*editor->getChildComponent (index)), -1) << index;
+    for (auto id : {displayId, meterId, distanceLabelId, switchId, attenuationLabelId, gainLabelId})
+        EXPECT_EQ (editor->getControlParameterIndex (child<juce::Component> (*editor, id)), -1) << id;
 
     EXPECT_EQ (editor->getControlParameterIndex (*editor), -1);
 }
@@ -377,7 +387,7 @@ TEST_F (EditorTest, TheMeterShowsAtMostSixteenChannels)
     processor.processBlock (loud, midi);
 
     GuiTest::runMessageLoop (250);
-    const auto& meter = child<VuMeter> (*editor, meterIndex);
+    const auto& meter = child<VuMeter> (*editor, meterId);
 
     EXPECT_EQ (meter.getNumChannels(), 16);
     for (int c = 0; c < 16; ++c)
@@ -388,25 +398,25 @@ TEST_F (EditorTest, TheTimerLeavesALabelBeingEditedAloneAndAFullRefreshAppliesWh
 {
     open (true);
 
-    mouse->click (centreOf (distanceLabelIndex));
+    mouse->click (centreOf (distanceLabelId));
     ASSERT_TRUE (
-        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelIndex).isBeingEdited(); }, 2000));
+        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelId).isBeingEdited(); }, 2000));
     GuiTest::typeText (*editor, "50");
 
     // The host moves the parameter while the user types: the ticks leave the
     // text editor alone.
     distance.getParameter().setValueNotifyingHost (0.2f);
     GuiTest::runMessageLoop (250);
-    ASSERT_TRUE (label (distanceLabelIndex).isBeingEdited());
-    EXPECT_EQ (label (distanceLabelIndex).getCurrentTextEditor()->getText(), "50");
+    ASSERT_TRUE (label (distanceLabelId).isBeingEdited());
+    EXPECT_EQ (label (distanceLabelId).getCurrentTextEditor()->getText(), "50");
 
     // A full refresh closes the text editor; what was typed is applied.
     processor.updateHostDisplay();
     GuiTest::runMessageLoop (250);
 
-    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
+    EXPECT_FALSE (label (distanceLabelId).isBeingEdited());
     EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "50.0 m");
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "50.0 m");
+    EXPECT_EQ (label (distanceLabelId).getText(), "50.0 m");
 }
 
 TEST_F (EditorTest, TabMovesTheEditingOnToTheNextLabelAndAClickElsewhereLeavesNoLabelWithTheFocus)
@@ -462,9 +472,9 @@ TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessag
 
     // Nothing was touched from the other thread; the refresh comes with the
     // message loop.
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "27.4 m");
+    EXPECT_EQ (label (distanceLabelId).getText(), "27.4 m");
     GuiTest::runMessageLoop (150);
-    EXPECT_EQ (label (distanceLabelIndex).getText(), "100.0 m");
+    EXPECT_EQ (label (distanceLabelId).getText(), "100.0 m");
 }
 
 TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
@@ -473,7 +483,7 @@ TEST_F (EditorTest, TheCurveRunsFromThe20HzLineToThe20kHzLine)
     distance.getParameter().setValueNotifyingHost (0.0f);
     GuiTest::runMessageLoop (250);
 
-    auto& display = child<QvDisplay> (*editor, displayIndex);
+    auto& display = child<QvDisplay> (*editor, displayId);
     const auto plotBounds = display.getPlot().getBounds() + display.getPosition();
     const auto picture = GuiTest::render (*editor);
     const juce::Colour curve (0xffff8fe9);
@@ -630,7 +640,7 @@ TEST_F (EditorTest, NothingIsPaintedWhileTheWindowIsOffScreenButTheTimerStillRea
         GuiTest::runMessageLoop (500);
         EXPECT_EQ (counter.paints, offScreen);
         EXPECT_EQ (processor.readAndResetPeak (0), 0.0) << "the timer no longer reads the peaks";
-        EXPECT_GT (child<VuMeter> (*editor, meterIndex).getLevel (0), 0);
+        EXPECT_GT (child<VuMeter> (*editor, meterId).getLevel (0), 0);
 
         c.putOffScreen (peer, false);
         EXPECT_TRUE (GuiTest::runMessageLoopUntil ([&] { return counter.paints >= offScreen + 3; }, 3000))
@@ -673,7 +683,7 @@ TEST_F (EditorUpdateCheckTest, ANewerVersionShowsTheNoticeAndEachProcessorChecks
     ASSERT_TRUE (GuiTest::runMessageLoopUntil ([&] { return processor.isUpdateCheckDone(); }, 5000));
     EXPECT_TRUE (processor.isUpdateAvailable());
 
-    auto& display = child<QvDisplay> (*editor, displayIndex);
+    auto& display = child<QvDisplay> (*editor, displayId);
     ASSERT_TRUE (
         GuiTest::runMessageLoopUntil ([&] { return display.getMessageLineText().isNotEmpty(); }, 2000));
     EXPECT_EQ (display.getMessageLineText(), "Update available at " + MakerSite::getDomain());
@@ -686,7 +696,7 @@ TEST_F (EditorUpdateCheckTest, ANewerVersionShowsTheNoticeAndEachProcessorChecks
     }
 
     EXPECT_EQ (server.getNumRequests(), 1);
-    EXPECT_EQ (child<QvDisplay> (*editor, displayIndex).getMessageLineText(),
+    EXPECT_EQ (child<QvDisplay> (*editor, displayId).getMessageLineText(),
                "Update available at " + MakerSite::getDomain());
 }
 

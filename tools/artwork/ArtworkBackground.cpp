@@ -1,5 +1,9 @@
 #include "ArtworkBackground.h"
 
+#include "EditorLayout.h"
+#include "QvKnob.h"
+#include "QvSwitch.h"
+
 #include <cmath>
 
 namespace ArtworkBackground
@@ -11,42 +15,59 @@ using Point = juce::Point<float>;
 using Rect = juce::Rectangle<float>;
 
 constexpr auto pi = juce::MathConstants<float>::pi;
+constexpr auto editorWidth = (float)EditorLayout::width;
+constexpr auto editorHeight = (float)EditorLayout::height;
 
 // The knobs sweep ±118.8° from straight up; their arcs run a little further, to ±120°.
 constexpr auto arcHalfAngle = 2.0f * pi / 3.0f;
 
-/** Where the controls draw over the face, in editor coordinates: the editor's
-    layout, the knobs' turning centres, the panel's texts and plot, the
-    switch's thumb positions. */
-namespace Layout
+/** Where the controls draw over the face, in editor coordinates: taken from
+    the editor's layout and the controls' own geometry (the knobs' turning
+    centres, the switch's thumb positions), with the sizes of what only the
+    face has. */
+namespace Face
 {
-// The panel component covers x 5 to 725; the glass runs on to 745 so that it
-// sits in the face with even margins.
-const Rect display{5.0f, 38.5f, 740.0f, 232.5f};
-const Rect plot{25.0f, 110.0f, 590.0f, 140.0f};
-const Rect meter{673.0f, 61.0f, 48.0f, 126.0f};
+Point knobCentre (const EditorLayout::Box& knob, Point turningCentre)
+{
+    return knob.getPosition().toFloat() + turningCentre;
+}
 
-const Point largeDial{164.0f, 378.0f};
+Point thumbCentre (bool on)
+{
+    return (EditorLayout::unitsSwitch.getPosition() + QvSwitch::thumbArea (on).getCentre()).toFloat();
+}
+
+// The panel component covers x 5 to 725; the glass runs on to the same margin
+// from the right edge, so that it sits in the face with even margins, and a
+// little above and below the panel.
+const Rect display = Rect::leftTopRightBottom (
+    (float)EditorLayout::display.x, (float)EditorLayout::display.y - 1.5f,
+    (float)(EditorLayout::width - EditorLayout::display.x), (float)EditorLayout::display.getBottom() + 1.0f);
+const Rect plot = EditorLayout::inEditor (EditorLayout::displayPlot).toFloat();
+const Rect meter = EditorLayout::levelMeter.toFloat();
+
+const Point largeDial = knobCentre (EditorLayout::distanceKnob, QvKnob::largePointerOrbitCentre);
 constexpr float largeArcRadius = 73.0f;
 constexpr float largeKnobRadius = 65.0f;
 constexpr float largeCapRadius = 51.0f;
 
-const Point attenuationDial{615.0f, 315.0f};
-const Point gainDial{615.0f, 468.0f};
+const Point attenuationDial = knobCentre (EditorLayout::distanceAttKnob, QvKnob::smallPointerOrbitCentre);
+const Point gainDial = knobCentre (EditorLayout::gainKnob, QvKnob::smallPointerOrbitCentre);
 constexpr float smallArcRadius = 27.0f;
 constexpr float smallKnobRadius = 24.5f;
 constexpr float smallCapRadius = 16.0f;
 
-const Rect distanceBar{90.0f, 478.0f, 150.0f, 15.0f};
-const Rect attenuationBar{644.0f, 310.0f, 67.0f, 15.0f};
-const Rect gainBar{644.0f, 463.0f, 67.0f, 15.0f};
+const Rect distanceBar = EditorLayout::distanceLabel.toFloat();
+const Rect attenuationBar = EditorLayout::distanceAttLabel.toFloat();
+const Rect gainBar = EditorLayout::gainLabel.toFloat();
 
-// Holds the thumb at (269, 296) (feet) and (289, 296) (metres).
-const Rect switchTrack{262.0f, 290.0f, 34.0f, 12.0f};
+// Holds the thumb at either end: (269, 296) for feet, (289, 296) for metres.
+const Rect switchTrack = Rect::leftTopRightBottom (thumbCentre (false).x - 7.0f, thumbCentre (false).y - 6.0f,
+                                                   thumbCentre (true).x + 7.0f, thumbCentre (true).y + 6.0f);
 
 const Point fan{445.0f, 398.0f};
 constexpr float fanRadius = 110.0f;
-} // namespace Layout
+} // namespace Face
 
 Rect circle (Point centre, float radius)
 {
@@ -78,9 +99,9 @@ private:
 //==============================================================================
 void drawChassis (juce::Graphics& g)
 {
-    g.setGradientFill (
-        juce::ColourGradient (Colours::chassisTop, 0.0f, 40.0f, Colours::chassisBottom, 0.0f, 520.0f, false));
-    g.fillRect (0.0f, 0.0f, 750.0f, 520.0f);
+    g.setGradientFill (juce::ColourGradient (Colours::chassisTop, 0.0f, 40.0f, Colours::chassisBottom, 0.0f,
+                                             editorHeight, false));
+    g.fillRect (0.0f, 0.0f, editorWidth, editorHeight);
 
     // Fine horizontal brushing: short streaks a shade lighter or darker.
     Scatter scatter (0x5eed);
@@ -101,16 +122,16 @@ void drawChassis (juce::Graphics& g)
                                    juce::Colours::black.withAlpha (0.35f), 375.0f + 470.0f, 380.0f, true);
     vignette.addColour (0.55, juce::Colours::black.withAlpha (0.0f));
     g.setGradientFill (vignette);
-    g.fillRect (0.0f, 0.0f, 750.0f, 520.0f);
+    g.fillRect (0.0f, 0.0f, editorWidth, editorHeight);
 }
 
 void drawHeader (juce::Graphics& g, const Fonts& fonts)
 {
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xff1a1c20), 0.0f, 0.0f, Colours::header, 0.0f, 37.0f, false));
-    g.fillRect (0.0f, 0.0f, 750.0f, 37.0f);
+    g.fillRect (0.0f, 0.0f, editorWidth, 37.0f);
     g.setColour (juce::Colours::white.withAlpha (0.05f));
-    g.fillRect (0.0f, 0.0f, 750.0f, 0.5f);
+    g.fillRect (0.0f, 0.0f, editorWidth, 0.5f);
 
     // The maker's mark: an orbit with the pink pointer dot on it, then the word.
     const Point mark{24.0f, 18.5f};
@@ -143,7 +164,7 @@ void drawHeader (juce::Graphics& g, const Fonts& fonts)
 //==============================================================================
 void drawDisplay (juce::Graphics& g, const Fonts& fonts)
 {
-    const auto& area = Layout::display;
+    const auto& area = Face::display;
     constexpr float corner = 6.0f;
 
     // The glass sits in a recess of the chassis: lit lip below, shadow above.
@@ -184,7 +205,7 @@ void drawDisplay (juce::Graphics& g, const Fonts& fonts)
     g.strokePath (glass, juce::PathStrokeType (0.8f));
 
     // The response plot's field: a touch lighter than the glass, with a thin frame.
-    const auto& plot = Layout::plot;
+    const auto& plot = Face::plot;
     g.setGradientFill (juce::ColourGradient (Colours::plot, 0.0f, plot.getY(), Colours::plot.darker (0.35f),
                                              0.0f, plot.getBottom(), false));
     g.fillRect (plot);
@@ -192,7 +213,7 @@ void drawDisplay (juce::Graphics& g, const Fonts& fonts)
     g.drawRect (plot.expanded (1.0f), 0.75f);
 
     // The meter's well, a shade darker than the glass around it.
-    const auto meterWell = Layout::meter.expanded (3.0f);
+    const auto meterWell = Face::meter.expanded (3.0f);
     g.setColour (juce::Colour (0xff050607));
     g.fillRoundedRectangle (meterWell, 2.5f);
     g.setColour (Colours::plotEdge);
@@ -298,27 +319,27 @@ void drawKnobBody (juce::Graphics& g, Point centre, float radius, float capRadiu
 
 void drawLargeDial (juce::Graphics& g, const Fonts& fonts)
 {
-    const auto centre = Layout::largeDial;
+    const auto centre = Face::largeDial;
 
     drawTicks (g, centre, 82.5f, 85.0f, 87.5f, 25);
-    drawAnnularGroove (g, centre, Layout::largeKnobRadius + 1.0f, 80.0f);
+    drawAnnularGroove (g, centre, Face::largeKnobRadius + 1.0f, 80.0f);
     // The knob's shadow falls into the groove but not over the arc's light.
-    drawDiscShadow (g, centre, Layout::largeKnobRadius, 7.0f, 0.75f);
-    drawArc (g, centre, Layout::largeArcRadius, Colours::pink, Colours::pinkHot, 2.6f);
-    drawKnobBody (g, centre, Layout::largeKnobRadius, Layout::largeCapRadius, 0xd157);
+    drawDiscShadow (g, centre, Face::largeKnobRadius, 7.0f, 0.75f);
+    drawArc (g, centre, Face::largeArcRadius, Colours::pink, Colours::pinkHot, 2.6f);
+    drawKnobBody (g, centre, Face::largeKnobRadius, Face::largeCapRadius, 0xd157);
 
     drawEngravedText (g, "DISTANCE", fonts.bold (11.0f, 0.24f), Colours::caption, centre.x + 1.0f, 472.0f,
                       juce::Justification::horizontallyCentred);
-    drawRecess (g, Layout::distanceBar, 3.5f);
+    drawRecess (g, Face::distanceBar, 3.5f);
 }
 
 void drawSmallDial (juce::Graphics& g, const Fonts& fonts, Point centre, const juce::String& caption,
                     const Rect& valueBar, juce::uint32 seed)
 {
-    drawAnnularGroove (g, centre, Layout::smallKnobRadius + 0.6f, 30.0f);
-    drawDiscShadow (g, centre, Layout::smallKnobRadius, 4.0f, 0.75f);
-    drawArc (g, centre, Layout::smallArcRadius, Colours::blue, Colours::blueHot, 1.8f);
-    drawKnobBody (g, centre, Layout::smallKnobRadius, Layout::smallCapRadius, seed);
+    drawAnnularGroove (g, centre, Face::smallKnobRadius + 0.6f, 30.0f);
+    drawDiscShadow (g, centre, Face::smallKnobRadius, 4.0f, 0.75f);
+    drawArc (g, centre, Face::smallArcRadius, Colours::blue, Colours::blueHot, 1.8f);
+    drawKnobBody (g, centre, Face::smallKnobRadius, Face::smallCapRadius, seed);
 
     drawEngravedText (g, caption, fonts.bold (8.5f, 0.16f), Colours::caption, valueBar.getCentreX(),
                       valueBar.getY() - 5.5f, juce::Justification::horizontallyCentred);
@@ -327,7 +348,7 @@ void drawSmallDial (juce::Graphics& g, const Fonts& fonts, Point centre, const j
 
 void drawUnitsSwitch (juce::Graphics& g, const Fonts& fonts)
 {
-    const auto& track = Layout::switchTrack;
+    const auto& track = Face::switchTrack;
     drawEngravedText (g, "MEASUREMENTS", fonts.bold (7.5f, 0.2f), Colours::captionDim, track.getCentreX(),
                       286.0f, juce::Justification::horizontallyCentred);
     drawRecess (g, track, track.getHeight() * 0.5f);
@@ -356,8 +377,8 @@ void drawVentGrille (juce::Graphics& g)
     from the controls. */
 void drawFan (juce::Graphics& g)
 {
-    const auto centre = Layout::fan;
-    const auto outer = Layout::fanRadius;
+    const auto centre = Face::fan;
+    const auto outer = Face::fanRadius;
     const auto inner = outer - 10.0f;
 
     drawDiscShadow (g, centre, outer, 6.0f, 0.55f);
@@ -456,10 +477,11 @@ void drawCornerScrews (juce::Graphics& g)
 
 juce::Image draw (const Fonts& fonts)
 {
-    juce::Image image (juce::Image::ARGB, 1500, 1040, true);
+    juce::Image image (juce::Image::ARGB, EditorLayout::backgroundWidth, EditorLayout::backgroundHeight,
+                       true);
     juce::Graphics g (image);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.addTransform (juce::AffineTransform::scale ((float)EditorLayout::backgroundScale));
 
     drawChassis (g);
     drawHeader (g, fonts);
@@ -469,8 +491,8 @@ juce::Image draw (const Fonts& fonts)
     drawVentGrille (g);
     drawLargeDial (g, fonts);
     drawUnitsSwitch (g, fonts);
-    drawSmallDial (g, fonts, Layout::attenuationDial, "DISTANCE ATT", Layout::attenuationBar, 0xa77e);
-    drawSmallDial (g, fonts, Layout::gainDial, "GAIN", Layout::gainBar, 0x6a19);
+    drawSmallDial (g, fonts, Face::attenuationDial, "DISTANCE ATT", Face::attenuationBar, 0xa77e);
+    drawSmallDial (g, fonts, Face::gainDial, "GAIN", Face::gainBar, 0x6a19);
 
     return image;
 }

@@ -1,92 +1,65 @@
 // The preview puts the drawn images together the way the editor's controls
-// draw them, with the same transforms, so that a look at one picture shows
-// whether pointers ride their arcs, the thumb sits in its track and the
-// panel's texts read well on the glass. The panel, plot, meter and labels are
-// imitated from their drawing rules; they are not the real components.
+// draw them, through the controls' own transforms and at the editor's layout,
+// so that a look at one picture shows whether pointers ride their arcs, the
+// thumb sits in its track and the panel's texts read well on the glass. The
+// panel, plot, meter and labels are imitated from their drawing rules; they
+// are not the real components.
 
 #include "Artwork.h"
 
+#include "EditorLayout.h"
+#include "EngineConstants.h"
+#include "ParameterModel.h"
+#include "ParameterRanges.h"
+#include "PlotView.h"
+#include "QvKnob.h"
+#include "QvSwitch.h"
+
 #include <cmath>
+#include <utility>
 
 namespace Artwork
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
-const juce::Point<float> distanceKnobTopLeft{89.0f, 302.0f};
-const juce::Point<float> attenuationKnobTopLeft{580.0f, 280.0f};
-const juce::Point<float> gainKnobTopLeft{580.0f, 433.0f};
-
 /** The knob's angle for a value in 0 to 1: ±118.8° about straight up. */
 double knobAngle (double value)
 {
-    return twoPi * (0.66 * value - 0.32999999999999996);
+    return QvKnob::angleFor (value, QvKnob::RangeMode::clamp);
 }
 
-/** The texture turns by the angle reduced to one step of its ridges. */
-float textureAngle (double angle, double step)
+juce::Point<float> topLeftOf (const EditorLayout::Box& box)
 {
-    return (float)(angle - step * std::floor (angle / step));
+    return box.getPosition().toFloat();
 }
 
-void drawLargeKnob (juce::Graphics& g, const std::vector<NamedImage>& images, double value)
-{
-    const auto angle = knobAngle (value);
-    const auto theta = (float)angle;
-    const auto place = juce::AffineTransform::translation (distanceKnobTopLeft);
-
-    g.drawImageTransformed (
-        find (images, "KnobTop.png"),
-        juce::AffineTransform::rotation (textureAngle (angle, 0.3490658503988659), 151.0f, 151.0f)
-            .scaled (0.5f)
-            .followedBy (place));
-    g.drawImageTransformed (find (images, "ZRB_DistanceMark.png"),
-                            juce::AffineTransform::rotation (-theta, 22.0f, 22.0f)
-                                .scaled (0.5f)
-                                .translated (64.0f, 27.0f)
-                                .rotated (theta, 75.0f, 75.0f)
-                                .translated (-5.0f, -4.0f)
-                                .followedBy (place));
-}
-
-void drawSmallKnob (juce::Graphics& g, const std::vector<NamedImage>& images, juce::Point<float> topLeft,
-                    double value)
+void drawKnob (juce::Graphics& g, const juce::Image& texture, const juce::Image& pointer,
+               const EditorLayout::Box& bounds, double value, bool large)
 {
     const auto angle = knobAngle (value);
-    const auto theta = (float)angle;
-    const auto place = juce::AffineTransform::translation (topLeft);
+    const auto place = juce::AffineTransform::translation (topLeftOf (bounds));
 
     g.drawImageTransformed (
-        find (images, "KnobSmallWheel.png"),
-        juce::AffineTransform::rotation (textureAngle (angle, 0.6981317007977318), 70.0f, 70.0f)
-            .scaled (0.5f)
-            .followedBy (place));
-    g.drawImageTransformed (find (images, "KnobSmallMarker.png"),
-                            juce::AffineTransform::rotation (-theta, 11.0f, 11.0f)
-                                .scaled (0.5f)
-                                .translated (29.5f, 20.0f)
-                                .rotated (theta, 35.0f, 35.0f)
-                                .followedBy (place));
+        texture, QvKnob::textureTransform (QvKnob::textureTurn (angle, large), large).followedBy (place));
+    g.drawImageTransformed (pointer, QvKnob::pointerTransform ((float)angle, large).followedBy (place));
 }
 
 void drawSwitch (juce::Graphics& g, const std::vector<NamedImage>& images, bool metric)
 {
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::translation (259.0f, 286.0f));
-    g.drawImage (find (images, "SwitchBase.png"), 5, 3, 30, 20, 0, 0, 222, 146);
-    g.drawImage (find (images, "SwitchTop.png"), metric ? 20 : 0, 0, 20, 20, 0, 0, 141, 146);
+    g.addTransform (juce::AffineTransform::translation (topLeftOf (EditorLayout::unitsSwitch)));
+    QvSwitch::drawImages (g, find (images, "SwitchBase.png"), find (images, "SwitchTop.png"), metric);
 }
 
 /** Roughly the air's absorption over the distance, to give the plot a curve
-    of the right kind. */
+    of the right kind, at as many points as the editor hands the plot. */
 std::vector<double> sampleCurve (double distanceMetres)
 {
-    std::vector<double> points (201);
+    std::vector<double> points (PlotView::maxPoints);
 
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const auto frequency = 2.0 * std::pow (10.0, 1.0 + 3.0 * (double)i / 201.0);
+        const auto frequency = 2.0 * std::pow (10.0, 1.0 + 3.0 * (double)i / (double)PlotView::maxPoints);
         points[i] = -distanceMetres * (0.0012 + 0.3 * std::pow (frequency / 19000.0, 1.7));
     }
 
@@ -95,14 +68,14 @@ std::vector<double> sampleCurve (double distanceMetres)
 
 void drawPlot (juce::Graphics& g, double distanceMetres)
 {
+    const auto bounds = EditorLayout::inEditor (EditorLayout::displayPlot);
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (25, 110, 590, 140);
-    g.addTransform (juce::AffineTransform::translation (25.0f, 110.0f));
-    const int width = 590, height = 140, drawn = width - 20;
+    g.reduceClipRegion (bounds.toRectangle());
+    g.addTransform (juce::AffineTransform::translation (topLeftOf (bounds)));
+    const int width = bounds.width, height = bounds.height, drawn = width - 20;
 
-    const auto xOf = [drawn] (double f)
-    { return (int)((std::log10 (f) - std::log10 (20.0)) * drawn / 3.0) + 10; };
-    const auto yOf = [height] (double dB) { return 3 - (int)(dB / 6.0 * height / 5.0); };
+    const auto xOf = [drawn] (double f) { return PlotView::frequencyToX (f, drawn) + 10; };
+    const auto yOf = [height] (double dB) { return 3 - PlotView::dbToPixels (dB, height); };
 
     g.setColour (juce::Colour (0xff444444));
     for (double decade = 10.0; decade <= 1000.0; decade *= 10.0)
@@ -122,7 +95,8 @@ void drawPlot (juce::Graphics& g, double distanceMetres)
 
     for (size_t j = 0; j < points.size(); ++j)
     {
-        const juce::Point<float> p ((float)((int)j * drawn / 200 + 10), (float)yOf (points[j]));
+        const juce::Point<float> p ((float)((int)j * drawn / (PlotView::maxPoints - 1) + 10),
+                                    (float)yOf (points[j]));
 
         if (j == 0)
             curve.startNewSubPath (p);
@@ -137,7 +111,7 @@ void drawPlot (juce::Graphics& g, double distanceMetres)
 void drawMeter (juce::Graphics& g)
 {
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::translation (673.0f, 61.0f));
+    g.addTransform (juce::AffineTransform::translation (topLeftOf (EditorLayout::levelMeter)));
     const int channels = 2, column = 24, total = 48, rows = 40;
     const int levels[] = {20, 17};
 
@@ -159,7 +133,7 @@ void drawMeter (juce::Graphics& g)
 void drawPanelTexts (juce::Graphics& g, const PreviewSettings& settings, double distanceMetres)
 {
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (juce::AffineTransform::translation (5.0f, 40.0f));
+    g.addTransform (juce::AffineTransform::translation (topLeftOf (EditorLayout::display)));
 
     const auto text = [&g] (const juce::String& s, float height, juce::uint32 colour,
                             juce::Rectangle<float> box, juce::Justification justification)
@@ -175,11 +149,12 @@ void drawPanelTexts (juce::Graphics& g, const PreviewSettings& settings, double 
         g.drawSingleLineText (s, x, y);
     };
 
-    const auto shown = settings.metric ? distanceMetres : distanceMetres * 3.280839895;
+    const auto shown = settings.metric ? distanceMetres : distanceMetres * ParameterModel::feetPerMetre;
     const auto attenuation = 18.0 * settings.distanceAttenuation;
     const auto gainDb = 20.0 * std::log10 (juce::jmax (1.0e-9, 10.0 * settings.gain));
+    const auto exponent = -attenuation / EngineConstants::decibelsPerDoubling;
     const auto output =
-        distanceMetres > 1.0 ? -attenuation / 6.0206 * 20.0 * std::log10 (distanceMetres) + gainDb : gainDb;
+        distanceMetres > 1.0 ? exponent * 20.0 * std::log10 (distanceMetres) + gainDb : gainDb;
 
     text (juce::String (shown, settings.metric ? 1 : 0), 40.0f, 0xffffffff, {275, 40, 155, 20},
           juce::Justification::bottomRight);
@@ -217,13 +192,14 @@ void drawLabels (juce::Graphics& g, const PreviewSettings& settings, double dist
     g.setFont (13.0f);
     g.setColour (juce::Colours::white);
     const auto gainDb = 20.0 * std::log10 (juce::jmax (1.0e-9, 10.0 * settings.gain));
-    const auto distanceText = settings.metric ? juce::String (distanceMetres, 1) + " m"
-                                              : juce::String (distanceMetres * 3.280839895, 0) + " ft";
+    const auto distanceText = settings.metric
+                                  ? juce::String (distanceMetres, 1) + " m"
+                                  : juce::String (distanceMetres * ParameterModel::feetPerMetre, 0) + " ft";
 
-    g.drawText (distanceText, juce::Rectangle<float> (90, 478, 150, 15), juce::Justification::centred, true);
+    g.drawText (distanceText, EditorLayout::distanceLabel.toFloat(), juce::Justification::centred, true);
     g.drawText (juce::String (18.0 * settings.distanceAttenuation, 1) + " dB",
-                juce::Rectangle<float> (644, 310, 67, 15), juce::Justification::centred, true);
-    g.drawText (juce::String (gainDb, 1) + " dB", juce::Rectangle<float> (644, 463, 67, 15),
+                EditorLayout::distanceAttLabel.toFloat(), juce::Justification::centred, true);
+    g.drawText (juce::String (gainDb, 1) + " dB", EditorLayout::gainLabel.toFloat(),
                 juce::Justification::centred, true);
 }
 } // namespace
@@ -231,26 +207,34 @@ void drawLabels (juce::Graphics& g, const PreviewSettings& settings, double dist
 juce::Point<float> largePointerCentre (double value)
 {
     const auto angle = knobAngle (value);
-    return {164.0f + 37.0f * (float)std::sin (angle), 378.0f - 37.0f * (float)std::cos (angle)};
+    const auto centre = topLeftOf (EditorLayout::distanceKnob) + QvKnob::largePointerOrbitCentre;
+    const auto radius = QvKnob::largePointerOrbitRadius;
+    return {centre.x + radius * (float)std::sin (angle), centre.y - radius * (float)std::cos (angle)};
 }
 
 juce::Point<float> smallPointerCentre (juce::Point<float> knobTopLeft, double value)
 {
     const auto angle = knobAngle (value);
-    return knobTopLeft + juce::Point<float> (35.0f + 9.5f * (float)std::sin (angle),
-                                             35.0f - 9.5f * (float)std::cos (angle));
+    const auto centre = QvKnob::smallPointerOrbitCentre;
+    const auto radius = QvKnob::smallPointerOrbitRadius;
+    return knobTopLeft + juce::Point<float> (centre.x + radius * (float)std::sin (angle),
+                                             centre.y - radius * (float)std::cos (angle));
 }
 
 juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSettings& settings, int scale)
 {
-    juce::Image preview (juce::Image::ARGB, 750 * scale, 520 * scale, true);
+    using EditorLayout::width, EditorLayout::height;
+    juce::Image preview (juce::Image::ARGB, width * scale, height * scale, true);
     juce::Graphics g (preview);
     g.addTransform (juce::AffineTransform::scale ((float)scale));
     g.fillAll (juce::Colours::black);
 
-    const auto distanceMetres = 152.4 * settings.distance;
+    // The knob's value is spread evenly over the range: near enough to show
+    // the texts at their widths.
+    const auto distanceMetres = ParameterRanges::distanceMaximumMetres * settings.distance;
 
-    g.drawImage (find (images, "ZRB_background.png"), 0, 0, 750, 520, 0, 0, 1500, 1040);
+    g.drawImage (find (images, "ZRB_background.png"), 0, 0, width, height, 0, 0,
+                 EditorLayout::backgroundWidth, EditorLayout::backgroundHeight);
     drawPanelTexts (g, settings, distanceMetres);
     drawPlot (g, distanceMetres);
     drawMeter (g);
@@ -259,14 +243,20 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
         juce::Graphics::ScopedSaveState state (g);
         const auto face = find (images, settings.helpLit ? "ZRD_HelpOn.png" : "ZRD_HelpOff.png");
         g.setOpacity (settings.helpLit ? 1.0f : 0.7f);
-        g.drawImage (face, {283.0f, 70.0f, 35.0f, 19.0f}, juce::RectanglePlacement::centred);
+        g.drawImage (face, EditorLayout::inEditor (EditorLayout::displayHelpButton).toFloat(),
+                     juce::RectanglePlacement::centred);
     }
 
-    drawLargeKnob (g, images, settings.distance);
+    drawKnob (g, find (images, "KnobTop.png"), find (images, "ZRB_DistanceMark.png"),
+              EditorLayout::distanceKnob, settings.distance, true);
     drawLabels (g, settings, distanceMetres);
     drawSwitch (g, images, settings.metric);
-    drawSmallKnob (g, images, attenuationKnobTopLeft, settings.distanceAttenuation);
-    drawSmallKnob (g, images, gainKnobTopLeft, settings.gain);
+
+    for (const auto& [bounds, value] :
+         {std::pair (EditorLayout::distanceAttKnob, settings.distanceAttenuation),
+          std::pair (EditorLayout::gainKnob, settings.gain)})
+        drawKnob (g, find (images, "KnobSmallWheel.png"), find (images, "KnobSmallMarker.png"), bounds, value,
+                  false);
     return preview;
 }
 } // namespace Artwork
