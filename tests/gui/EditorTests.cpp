@@ -312,13 +312,13 @@ TEST_F (EditorTest, ADragStartedDuringAWheelRunStillGivesTheHostOneGesture)
         mouse->wheel (centre, 0.0f, 0.5f);
         GuiTest::runMessageLoop (20);
 
-        if (knob (attenuationKnobIndex).isTimerRunning())
+        if (knob (attenuationKnobId).isTimerRunning())
             break;
 
-        GuiTest::runMessageLoopUntil ([&] { return !knob (attenuationKnobIndex).isTimerRunning(); }, 2000);
+        GuiTest::runMessageLoopUntil ([&] { return !knob (attenuationKnobId).isTimerRunning(); }, 2000);
     }
 
-    ASSERT_TRUE (knob (attenuationKnobIndex).isTimerRunning()) << "no wheel run outlasted 20 ms of the message loop";
+    ASSERT_TRUE (knob (attenuationKnobId).isTimerRunning()) << "no wheel run outlasted 20 ms of the message loop";
     mouse->press (centre);
     mouse->dragTo (centre + juce::Point<float> (5.0f, 0.0f));
     GuiTest::runMessageLoop (200); // the wheel run's end arrives during the drag
@@ -423,30 +423,30 @@ TEST_F (EditorTest, TabMovesTheEditingOnToTheNextLabelAndAClickElsewhereLeavesNo
 {
     open (true);
 
-    mouse->click (centreOf (distanceLabelIndex));
+    mouse->click (centreOf (distanceLabelId));
     ASSERT_TRUE (
-        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelIndex).isBeingEdited(); }, 2000));
+        GuiTest::runMessageLoopUntil ([&] { return label (distanceLabelId).isBeingEdited(); }, 2000));
     GuiTest::typeText (*editor, "50");
     GuiTest::pressKey (*editor, juce::KeyPress (juce::KeyPress::tabKey));
 
     ASSERT_TRUE (GuiTest::runMessageLoopUntil (
         [&]
         {
-            auto& next = label (attenuationLabelIndex);
+            auto& next = label (attenuationLabelId);
             return next.isBeingEdited() && next.getCurrentTextEditor()->hasKeyboardFocus (false);
         },
         2000));
-    EXPECT_FALSE (label (distanceLabelIndex).isBeingEdited());
-    EXPECT_EQ (processor.distanceParameter->getCurrentValueAsText(), "50.0 m");
+    EXPECT_FALSE (label (distanceLabelId).isBeingEdited());
+    EXPECT_EQ (distance.getParameter().getCurrentValueAsText(), "50.0 m");
 
     // The click applies what the open label holds, and the focus, which the
     // knob does not take, is left on no label: a window's peer remembers
     // where the focus was and would give it back over a text editor opened
     // later.
-    mouse->click (centreOf (distanceKnobIndex));
+    mouse->click (centreOf (distanceKnobId));
     GuiTest::runMessageLoop (100);
 
-    for (const auto index : {distanceLabelIndex, attenuationLabelIndex, gainLabelIndex})
+    for (const auto index : {distanceLabelId, attenuationLabelId, gainLabelId})
     {
         EXPECT_FALSE (label (index).isBeingEdited()) << index;
         EXPECT_FALSE (label (index).hasKeyboardFocus (true)) << index;
