@@ -22,8 +22,8 @@ constexpr int maxOrder = 20;
 using dsp::alignUp;
 using dsp::roundUp;
 
-using ippstandin::fftScaleFor;
-using ippstandin::isValidFftFlag;
+using brevolta::fftScaleFor;
+using brevolta::isValidFftFlag;
 
 IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec, Ipp8u* pBuffer,
                         bool inverse) noexcept
@@ -66,7 +66,7 @@ IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSp
                                  int* pBufferSize)
 {
     if (const auto status =
-            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+            brevolta::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
         status != ippStsNoErr)
         return status;
 

@@ -33,8 +33,8 @@ constexpr double pi = 3.14159265358979323846;
 using dsp::alignUp;
 using dsp::roundUp;
 
-using ippstandin::fftScaleFor;
-using ippstandin::isValidFftFlag;
+using brevolta::fftScaleFor;
+using brevolta::isValidFftFlag;
 
 std::size_t twiddleBytes (int halfSize) noexcept
 {
@@ -139,7 +139,7 @@ IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpe
                                 int* pBufferSize)
 {
     if (const auto status =
-            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+            brevolta::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
         status != ippStsNoErr)
         return status;
 

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
-using namespace aax::stemFormats;
-using FormatPair = std::pair<aax::StemFormat, aax::StemFormat>;
+using namespace Aax::StemFormats;
+using FormatPair = std::pair<Aax::StemFormat, Aax::StemFormat>;
 
 constexpr std::int32_t fourCharCode (const char (&code)[5])
 {
@@ -24,27 +26,27 @@ constexpr std::int32_t fourCharCode (const char (&code)[5])
         ((std::uint32_t) (unsigned char)code[2] << 8) | (std::uint32_t) (unsigned char)code[3]);
 }
 
-std::int32_t supportValue (aax::SupportLevel level)
+std::int32_t supportValue (Aax::SupportLevel level)
 {
     return static_cast<std::int32_t> (level);
 }
 
-aax::FeatureInfo hostAnsweringByProperty (const std::map<aax::StemFormat, aax::SupportLevel>& answers)
+Aax::FeatureInfo hostAnsweringByProperty (const std::map<Aax::StemFormat, Aax::SupportLevel>& answers)
 {
-    aax::PropertyMap properties;
+    Aax::PropertyMap properties;
 
     for (const auto& [format, level] : answers)
         properties.addProperty (format, supportValue (level));
 
-    return aax::FeatureInfo (aax::SupportLevel::byProperty, properties);
+    return Aax::FeatureInfo (Aax::SupportLevel::byProperty, properties);
 }
 
-aax::FeatureInfo hostSupportingEveryFormat()
+Aax::FeatureInfo hostSupportingEveryFormat()
 {
-    std::map<aax::StemFormat, aax::SupportLevel> answers;
+    std::map<Aax::StemFormat, Aax::SupportLevel> answers;
 
-    for (const auto& entry : aax::allStemFormats)
-        answers[entry.format] = aax::SupportLevel::supported;
+    for (const auto& entry : Aax::allStemFormats)
+        answers[entry.format] = Aax::SupportLevel::supported;
 
     return hostAnsweringByProperty (answers);
 }
@@ -54,23 +56,23 @@ aax::FeatureInfo hostSupportingEveryFormat()
 class DescribedEffect
 {
 public:
-    explicit DescribedEffect (aax::Collection::HostBehaviour host = {})
+    explicit DescribedEffect (Aax::Collection::HostBehaviour host = {})
         : collection (std::move (host)), result (AaxEffectDescription::getEffectDescriptions (&collection))
     {
     }
 
-    const aax::EffectDescriptor& effect() const
+    const Aax::EffectDescriptor& effect() const
     {
         EXPECT_EQ (collection.getEffects().size(), 1u);
         return *collection.getEffects().front().descriptor;
     }
 
-    const std::vector<const aax::ComponentDescriptor*>& components() const
+    const std::vector<const Aax::ComponentDescriptor*>& components() const
     {
         return effect().getComponents();
     }
 
-    static FormatPair formatsOf (const aax::ComponentDescriptor& component)
+    static FormatPair formatsOf (const Aax::ComponentDescriptor& component)
     {
         const auto* properties = component.getProcessProperties();
         EXPECT_NE (properties, nullptr);
@@ -78,8 +80,8 @@ public:
         if (properties == nullptr)
             return {none, none};
 
-        return {properties->getProperty (aax::propertyInputStemFormat).value_or (none),
-                properties->getProperty (aax::propertyOutputStemFormat).value_or (none)};
+        return {properties->getProperty (Aax::propertyInputStemFormat).value_or (none),
+                properties->getProperty (Aax::propertyOutputStemFormat).value_or (none)};
     }
 
     std::vector<FormatPair> offeredPairs() const
@@ -92,11 +94,11 @@ public:
         return pairs;
     }
 
-    aax::Collection collection;
-    aax::Result result;
+    Aax::Collection collection;
+    Aax::Result result;
 };
 
-std::vector<FormatPair> everyPairAmong (std::initializer_list<aax::StemFormat> formats)
+std::vector<FormatPair> everyPairAmong (std::initializer_list<Aax::StemFormat> formats)
 {
     std::vector<FormatPair> pairs;
 
@@ -118,7 +120,7 @@ std::vector<FormatPair> sorted (std::vector<FormatPair> pairs)
 TEST (AaxEffectDescription, AHostWithoutStemFormatInformationIsOffered25ComponentsOfTheFirstThirteenFormats)
 {
     const DescribedEffect described;
-    ASSERT_EQ (described.result, aax::AAX_SUCCESS);
+    ASSERT_EQ (described.result, Aax::AAX_SUCCESS);
 
     std::vector<FormatPair> expected;
 
@@ -135,7 +137,7 @@ TEST (AaxEffectDescription, AHostWithoutStemFormatInformationIsOffered25Componen
 TEST (AaxEffectDescription, AHostSupportingEveryFormatIsOfferedAll74PairsOfEqualChannelCount)
 {
     const DescribedEffect described ({hostSupportingEveryFormat(), true});
-    ASSERT_EQ (described.result, aax::AAX_SUCCESS);
+    ASSERT_EQ (described.result, Aax::AAX_SUCCESS);
 
     std::vector<FormatPair> expected;
 
@@ -171,11 +173,11 @@ TEST (AaxEffectDescription, ComponentsFollowTheFormatOrderInputFirst)
     const auto pairs = described.offeredPairs();
     ASSERT_EQ (pairs.size(), 25u);
 
-    auto position = [] (aax::StemFormat format)
+    auto position = [] (Aax::StemFormat format)
     {
-        return std::find_if (aax::allStemFormats.begin(), aax::allStemFormats.end(),
+        return std::find_if (Aax::allStemFormats.begin(), Aax::allStemFormats.end(),
                              [format] (const auto& e) { return e.format == format; }) -
-               aax::allStemFormats.begin();
+               Aax::allStemFormats.begin();
     };
 
     EXPECT_TRUE (std::is_sorted (pairs.begin(), pairs.end(),
@@ -188,8 +190,8 @@ TEST (AaxEffectDescription, ComponentsFollowTheFormatOrderInputFirst)
 
 TEST (AaxEffectDescription, NoComponentPairsFormatsOfDifferentChannelCounts)
 {
-    for (const auto& host : {aax::Collection::HostBehaviour{},
-                             aax::Collection::HostBehaviour{hostSupportingEveryFormat(), true}})
+    for (const auto& host : {Aax::Collection::HostBehaviour{},
+                             Aax::Collection::HostBehaviour{hostSupportingEveryFormat(), true}})
     {
         const DescribedEffect described (host);
         ASSERT_FALSE (described.components().empty());
@@ -197,7 +199,7 @@ TEST (AaxEffectDescription, NoComponentPairsFormatsOfDifferentChannelCounts)
         for (const auto& [in, out] : described.offeredPairs())
         {
             SCOPED_TRACE (testing::Message() << std::hex << in << " -> " << out);
-            EXPECT_EQ (aax::getStemFormatChannelCount (in), aax::getStemFormatChannelCount (out));
+            EXPECT_EQ (Aax::getStemFormatChannelCount (in), Aax::getStemFormatChannelCount (out));
         }
 
         const auto pairs = described.offeredPairs();
@@ -210,15 +212,15 @@ TEST (AaxEffectDescription,
 {
     // Stereo and second-order ambisonics supported, mono and first-order
     // ambisonics refused; the rest unanswered, so the first thirteen count.
-    const DescribedEffect described ({hostAnsweringByProperty ({{stereo, aax::SupportLevel::supported},
-                                                                {ambisonics2, aax::SupportLevel::supported},
-                                                                {ambisonics1, aax::SupportLevel::unsupported},
-                                                                {mono, aax::SupportLevel::unsupported},
-                                                                {quad, aax::SupportLevel::unsupported}}),
+    const DescribedEffect described ({hostAnsweringByProperty ({{stereo, Aax::SupportLevel::supported},
+                                                                {ambisonics2, Aax::SupportLevel::supported},
+                                                                {ambisonics1, Aax::SupportLevel::unsupported},
+                                                                {mono, Aax::SupportLevel::unsupported},
+                                                                {quad, Aax::SupportLevel::unsupported}}),
                                       true});
 
     const auto pairs = described.offeredPairs();
-    auto offered = [&] (aax::StemFormat in, aax::StemFormat out) {
+    auto offered = [&] (Aax::StemFormat in, Aax::StemFormat out) {
         return std::find (pairs.begin(), pairs.end(), FormatPair{in, out}) != pairs.end();
     };
 
@@ -240,12 +242,12 @@ TEST (AaxEffectDescription, HostSupportFollowsTheHostsAnswerOrFallsBackToTheFirs
     struct Case
     {
         const char* description;
-        std::optional<aax::FeatureInfo> feature;
-        aax::StemFormat format;
+        std::optional<Aax::FeatureInfo> feature;
+        Aax::StemFormat format;
         bool expected;
     };
 
-    const auto byProperty = [] (aax::StemFormat format, aax::SupportLevel level) {
+    const auto byProperty = [] (Aax::StemFormat format, Aax::SupportLevel level) {
         return hostAnsweringByProperty ({{format, level}});
     };
 
@@ -253,20 +255,20 @@ TEST (AaxEffectDescription, HostSupportFollowsTheHostsAnswerOrFallsBackToTheFirs
         {"no information, 7.1 DTS", std::nullopt, dts7_1, true},
         {"no information, 7.0.2", std::nullopt, surround7_0_2, false},
         {"no information, first-order ambi", std::nullopt, ambisonics1, false},
-        {"answered supported", byProperty (surround9_1_6, aax::SupportLevel::supported), surround9_1_6, true},
-        {"answered unsupported", byProperty (stereo, aax::SupportLevel::unsupported), stereo, false},
-        {"not answered for this format", byProperty (stereo, aax::SupportLevel::unsupported), mono, true},
-        {"not answered beyond the first 13", byProperty (stereo, aax::SupportLevel::supported), surround7_1_2,
+        {"answered supported", byProperty (surround9_1_6, Aax::SupportLevel::supported), surround9_1_6, true},
+        {"answered unsupported", byProperty (stereo, Aax::SupportLevel::unsupported), stereo, false},
+        {"not answered for this format", byProperty (stereo, Aax::SupportLevel::unsupported), mono, true},
+        {"not answered beyond the first 13", byProperty (stereo, Aax::SupportLevel::supported), surround7_1_2,
          false},
-        {"first order takes second's answer", byProperty (ambisonics2, aax::SupportLevel::supported),
+        {"first order takes second's answer", byProperty (ambisonics2, Aax::SupportLevel::supported),
          ambisonics1, true},
         {"first order ignores its own answer",
          hostAnsweringByProperty (
-             {{ambisonics1, aax::SupportLevel::supported}, {ambisonics2, aax::SupportLevel::unsupported}}),
+             {{ambisonics1, Aax::SupportLevel::supported}, {ambisonics2, Aax::SupportLevel::unsupported}}),
          ambisonics1, false},
-        {"level not by property", aax::FeatureInfo (aax::SupportLevel::supported, std::nullopt),
+        {"level not by property", Aax::FeatureInfo (Aax::SupportLevel::supported, std::nullopt),
          surround7_1_2, false},
-        {"by property without properties", aax::FeatureInfo (aax::SupportLevel::byProperty, std::nullopt),
+        {"by property without properties", Aax::FeatureInfo (Aax::SupportLevel::byProperty, std::nullopt),
          mono, true},
     };
 
@@ -284,7 +286,7 @@ TEST (AaxEffectDescription, EveryComponentDescribesItsFieldsInTheContextsOrder)
     const DescribedEffect described;
     ASSERT_FALSE (described.components().empty());
 
-    using K = aax::FieldKind;
+    using K = Aax::FieldKind;
     const std::vector<std::tuple<K, std::int32_t, std::uint32_t>> expected{
         {K::audioIn, 0, 0},           {K::audioOut, 1, 0},
         {K::audioBufferLength, 2, 0}, {K::dataInPort, 3, 4}, // bypass
@@ -315,15 +317,15 @@ TEST (AaxEffectDescription, EveryComponentPublishesItsPropertiesInOrder)
         const auto [in, out] = DescribedEffect::formatsOf (*component);
         SCOPED_TRACE (testing::Message() << std::hex << in << " -> " << out);
 
-        const std::vector<aax::PropertyMap::Entry> expected{
-            {aax::propertyManufacturerId, fourCharCode ("Qvrn")},
-            {aax::propertyProductId, fourCharCode ("QVBr")},
-            {aax::propertyCanBypass, 1},
-            {aax::propertyInputStemFormat, in},
-            {aax::propertyOutputStemFormat, out},
-            {aax::propertyPlugInIdNative, AaxEffectDescription::getPluginId (in, out, false)},
-            {aax::propertyPlugInIdAudioSuite, AaxEffectDescription::getPluginId (in, out, true)},
-            {aax::propertyMultiMonoSupport, 1},
+        const std::vector<Aax::PropertyMap::Entry> expected{
+            {Aax::propertyManufacturerId, fourCharCode ("Qvrn")},
+            {Aax::propertyProductId, fourCharCode ("QVBr")},
+            {Aax::propertyCanBypass, 1},
+            {Aax::propertyInputStemFormat, in},
+            {Aax::propertyOutputStemFormat, out},
+            {Aax::propertyPlugInIdNative, AaxEffectDescription::getPluginId (in, out, false)},
+            {Aax::propertyPlugInIdAudioSuite, AaxEffectDescription::getPluginId (in, out, true)},
+            {Aax::propertyMultiMonoSupport, 1},
         };
 
         EXPECT_EQ (component->getProcessProperties()->getEntries(), expected);
@@ -334,7 +336,7 @@ TEST (AaxEffectDescription, PluginIdsAreJucesBasesPlusTheFormatNumbers)
 {
     struct Case
     {
-        aax::StemFormat in, out;
+        Aax::StemFormat in, out;
         std::int32_t native, audioSuite;
     };
 
@@ -362,7 +364,7 @@ TEST (AaxEffectDescription, PluginIdsAreTheProcessorsOwnForEveryFormatPairJuceKn
     const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     ASSERT_NE (processor, nullptr);
 
-    const aax::StemFormat juceFormats[]{mono,        stereo,      lcr,         lcrs,          quad,
+    const Aax::StemFormat juceFormats[]{mono,        stereo,      lcr,         lcrs,          quad,
                                         surround5_0, surround5_1, surround6_0, surround6_1,   sdds7_0,
                                         sdds7_1,     dts7_0,      dts7_1,      surround7_0_2, surround7_1_2,
                                         ambisonics1, ambisonics2, ambisonics3};
@@ -393,8 +395,8 @@ TEST (AaxEffectDescription, EveryOfferedPluginIdIsUnique)
     for (const auto* component : described.components())
     {
         const auto* properties = component->getProcessProperties();
-        ids.insert (*properties->getProperty (aax::propertyPlugInIdNative));
-        ids.insert (*properties->getProperty (aax::propertyPlugInIdAudioSuite));
+        ids.insert (*properties->getProperty (Aax::propertyPlugInIdNative));
+        ids.insert (*properties->getProperty (Aax::propertyPlugInIdAudioSuite));
     }
 
     EXPECT_EQ (ids.size(), 2u * 74u);
@@ -404,10 +406,10 @@ TEST (AaxEffectDescription, EveryFormatNumberIsDistinctSoEveryPairHasItsOwnId)
 {
     std::set<std::int32_t> numbers{AaxEffectDescription::getPluginIdFormatNumber (none)};
 
-    for (const auto& entry : aax::allStemFormats)
+    for (const auto& entry : Aax::allStemFormats)
         numbers.insert (AaxEffectDescription::getPluginIdFormatNumber (entry.format));
 
-    EXPECT_EQ (numbers.size(), aax::allStemFormats.size() + 1);
+    EXPECT_EQ (numbers.size(), Aax::allStemFormats.size() + 1);
     EXPECT_LT (*numbers.rbegin(), 256); // one byte per direction in the ID
 }
 
@@ -415,11 +417,11 @@ TEST (AaxEffectDescription, EveryStemFormatMapsToItsOwnLayoutWithItsChannelCount
 {
     std::vector<juce::AudioChannelSet> sets;
 
-    for (const auto& entry : aax::allStemFormats)
+    for (const auto& entry : Aax::allStemFormats)
     {
         SCOPED_TRACE (std::string (entry.name));
         const auto set = AaxEffectDescription::getChannelSetForStemFormat (entry.format);
-        EXPECT_EQ (set.size(), aax::getStemFormatChannelCount (entry.format));
+        EXPECT_EQ (set.size(), Aax::getStemFormatChannelCount (entry.format));
         EXPECT_EQ (std::count (sets.begin(), sets.end(), set), 0);
         sets.push_back (set);
     }
@@ -469,7 +471,7 @@ TEST (AaxEffectDescription, TheProcessorTakesAPairOfEqualChannelCountsAndRefuses
 TEST (AaxEffectDescription, TheEffectCarriesThePlugInsIdentity)
 {
     const DescribedEffect described;
-    ASSERT_EQ (described.result, aax::AAX_SUCCESS);
+    ASSERT_EQ (described.result, Aax::AAX_SUCCESS);
 
     ASSERT_EQ (described.collection.getEffects().size(), 1u);
     EXPECT_EQ (described.collection.getEffects().front().id, "com.quorvane.brevolta");
@@ -481,24 +483,24 @@ TEST (AaxEffectDescription, TheEffectCarriesThePlugInsIdentity)
     EXPECT_EQ (effect.getNames(), std::vector<std::string>{"Brevolta"});
     EXPECT_EQ (effect.getCategories(), std::vector<std::uint32_t>{0x00002000u});
     ASSERT_EQ (effect.getResources().size(), 1u);
-    EXPECT_EQ (effect.getResources().front().type, aax::ResourceType::pageTable);
+    EXPECT_EQ (effect.getResources().front().type, Aax::ResourceType::pageTable);
     EXPECT_EQ (effect.getResources().front().fileName, "BrvAAXPageTable.xml");
-    EXPECT_EQ (effect.getProcPtrs(), (std::vector<aax::ProcPtrId>{aax::ProcPtrId::createEffectGui,
-                                                                  aax::ProcPtrId::createEffectParameters}));
+    EXPECT_EQ (effect.getProcPtrs(), (std::vector<Aax::ProcPtrId>{Aax::ProcPtrId::createEffectGui,
+                                                                  Aax::ProcPtrId::createEffectParameters}));
 }
 
 TEST (AaxEffectDescription, AHostGivingNoDescriptorGetsNullObjectAndNothingIsDescribed)
 {
-    aax::Collection collection ({std::nullopt, false});
+    Aax::Collection collection ({std::nullopt, false});
 
     EXPECT_EQ (AaxEffectDescription::getEffectDescriptions (&collection), -20004);
-    EXPECT_EQ (aax::AAX_ERROR_NULL_OBJECT, -20004);
+    EXPECT_EQ (Aax::AAX_ERROR_NULL_OBJECT, -20004);
     EXPECT_TRUE (collection.getEffects().empty());
     EXPECT_TRUE (collection.getManufacturerName().empty());
     EXPECT_TRUE (collection.getPackageNames().empty());
     EXPECT_EQ (collection.getPackageVersion(), 0u);
 
-    EXPECT_EQ (AaxEffectDescription::getEffectDescriptions (nullptr), aax::AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ (AaxEffectDescription::getEffectDescriptions (nullptr), Aax::AAX_ERROR_NULL_OBJECT);
 }
 
 TEST (AaxEffectDescription, DescribingLeavesJucesWrapperTypeAsItWas)
@@ -601,9 +603,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createRecordingProcessor()
 TEST (AaxEffectDescription, TheDescriptionsProcessorIsBuiltOnceAsAnAaxInstance)
 {
     seenAtConstruction = {};
-    aax::Collection collection;
+    Aax::Collection collection;
     ASSERT_EQ (AaxEffectDescription::getEffectDescriptions (&collection, &createRecordingProcessor),
-               aax::AAX_SUCCESS);
+               Aax::AAX_SUCCESS);
 
     EXPECT_EQ (seenAtConstruction.constructions, 1);
     EXPECT_EQ (seenAtConstruction.instanceType, juce::AudioProcessor::wrapperType_AAX);
@@ -616,9 +618,9 @@ TEST (AaxEffectDescription, TheDescriptionsProcessorIsBuiltOnceAsAnAaxInstance)
 
 TEST (AaxEffectDescription, ComponentsAreOfferedOnlyForLayoutsTheProcessorTakes)
 {
-    aax::Collection collection ({hostSupportingEveryFormat(), true});
+    Aax::Collection collection ({hostSupportingEveryFormat(), true});
     ASSERT_EQ (AaxEffectDescription::getEffectDescriptions (&collection, &createMonoOrStereoOnlyProcessor),
-               aax::AAX_SUCCESS);
+               Aax::AAX_SUCCESS);
 
     std::vector<FormatPair> pairs;
 
@@ -630,9 +632,9 @@ TEST (AaxEffectDescription, ComponentsAreOfferedOnlyForLayoutsTheProcessorTakes)
 
 TEST (AaxEffectDescription, AProcessorWithoutInputBusIsOfferedEveryOutputFormatWithNoInput)
 {
-    aax::Collection collection;
+    Aax::Collection collection;
     ASSERT_EQ (AaxEffectDescription::getEffectDescriptions (&collection, &createOutputOnlyProcessor),
-               aax::AAX_SUCCESS);
+               Aax::AAX_SUCCESS);
 
     std::vector<FormatPair> pairs;
 
@@ -642,16 +644,16 @@ TEST (AaxEffectDescription, AProcessorWithoutInputBusIsOfferedEveryOutputFormatW
     std::vector<FormatPair> expected;
 
     for (size_t i = 0; i <= (size_t)lastIndexSupportedWithoutHostAnswer; ++i)
-        expected.emplace_back (none, aax::allStemFormats[i].format);
+        expected.emplace_back (none, Aax::allStemFormats[i].format);
 
     EXPECT_EQ (pairs, expected);
 }
 
 TEST (AaxEffectDescription, WithoutAProcessorTheEffectIsDescribedWithoutComponents)
 {
-    aax::Collection collection;
+    Aax::Collection collection;
     ASSERT_EQ (AaxEffectDescription::getEffectDescriptions (&collection, &createNoProcessor),
-               aax::AAX_SUCCESS);
+               Aax::AAX_SUCCESS);
 
     ASSERT_EQ (collection.getEffects().size(), 1u);
     const auto& effect = *collection.getEffects().front().descriptor;
