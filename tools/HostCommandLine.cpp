@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+namespace brevolta
+{
+
 namespace
 {
 struct Options
@@ -414,3 +417,5 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
 
     return 0;
 }
+
+} // namespace brevolta

@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 #endif
 
-namespace WindowCapture
+namespace brevolta::WindowCapture
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
@@ -117,4 +117,4 @@ juce::Image captureWindowOf (juce::Component&)
     return {};
 }
 #endif
-} // namespace WindowCapture
+} // namespace brevolta::WindowCapture

@@ -6,9 +6,9 @@
     windows of other programs or plug-ins embedded in it included: the picture
     a user sees, not what JUCE would paint. X11 only; elsewhere it gives an
     invalid image. */
-namespace WindowCapture
+namespace brevolta::WindowCapture
 {
 /** The pixels of the window that shows this component, as an RGB image of the
     window's size; an invalid image when it cannot be read. */
 juce::Image captureWindowOf (juce::Component& shownComponent);
-} // namespace WindowCapture
+} // namespace brevolta::WindowCapture

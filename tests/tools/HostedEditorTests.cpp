@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 
+using namespace brevolta;
+
 namespace
 {
 const juce::File& modulePath()
