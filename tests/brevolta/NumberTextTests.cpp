@@ -12,6 +12,8 @@
 #include <limits>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 const std::vector<double>& sampleNumbers()

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace brevolta
+{
+
 namespace
 {
 bool writesComma (const char* locale)
@@ -73,3 +76,5 @@ CommaLocale::Scope::~Scope()
     if (active)
         std::setlocale (LC_NUMERIC, "C");
 }
+
+} // namespace brevolta

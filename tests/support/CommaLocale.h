@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace brevolta
+{
+
 /** A C library locale whose decimal separator is a comma, as a host process
     in Germany may set one: the number texts of the editor must not follow
     it. When the system has no such locale compiled, one is compiled from the
@@ -32,3 +35,5 @@ public:
         bool active = false;
     };
 };
+
+} // namespace brevolta

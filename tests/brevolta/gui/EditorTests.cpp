@@ -20,6 +20,8 @@
 #include <memory>
 #include <thread>
 
+using namespace brevolta;
+
 namespace
 {
 /** What the host hears from the processor: value changes, gestures and

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brevolta;
+
 namespace
 {
 class EventLog final : public juce::Component

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brevolta;
+
 namespace
 {
 int highestAlpha (const juce::Image& image)

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 const juce::Colour minorLine (0xff444444u), majorLine (0xffb2b2b2u), curveColour (0xffff8fe9u);

@@ -15,6 +15,8 @@
 #include <limits>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr float minusInfinity = -std::numeric_limits<float>::infinity();

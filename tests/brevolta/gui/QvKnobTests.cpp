@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 
+using namespace brevolta;
+
 namespace
 {
 using RangeMode = QvKnob::RangeMode;

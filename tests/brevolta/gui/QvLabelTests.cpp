@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 enum class Table

@@ -10,6 +10,8 @@
 
 #include <limits>
 
+using namespace brevolta;
+
 namespace
 {
 struct RecordingListener final : QvSwitchListener

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double infinity = std::numeric_limits<double>::infinity();

@@ -40,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 const juce::String documentPath = "/version/quorvane_brevolta.xml";
