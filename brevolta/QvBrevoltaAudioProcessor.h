@@ -46,7 +46,7 @@
     The processor reports no latency and no tail, although the filter delays
     the sound by 256 samples at every setting.
 */
-class QvBrevoltaAudioProcessor : public juce::AudioProcessor, public EqManagerDelegate, public juce::Timer
+class QvBrevoltaAudioProcessor : public juce::AudioProcessor, public brevolta::EqManagerDelegate, public juce::Timer
 {
 public:
     /** The processor of a real plug-in: JUCE's host detection, the user's own
@@ -158,7 +158,7 @@ private:
     bool isAudioSuite = false;
     std::int64_t prepareTime = 0;
 
-    EqManager engine;
+    brevolta::EqManager engine;
     PeakMeterBank peakMeters;
     std::vector<double> workBuffer;
 

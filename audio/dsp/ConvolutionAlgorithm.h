@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace brevolta
+{
+
 /** Streaming FIR convolution of several channels with 512-tap kernels.
 
     Each channel keeps its last 511 input samples, so block after block the
@@ -94,3 +97,5 @@ private:
     ValidConvolution valid;
     PartitionedConvolution partitioned;
 };
+
+} // namespace brevolta

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 class ConvolutionAlgorithm;
 
 /** The air-absorption engine of one plug-in instance.
@@ -163,3 +166,5 @@ private:
 
     std::uint64_t kernelDesignCount = 0;
 };
+
+} // namespace brevolta

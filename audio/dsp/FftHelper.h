@@ -5,6 +5,9 @@
 #include <complex>
 #include <vector>
 
+namespace brevolta
+{
+
 /** The 512-point inverse transform of the kernel design, with its buffers. */
 class FftHelper
 {
@@ -23,3 +26,5 @@ private:
     std::vector<std::complex<double>> input, output;
     Fft fft;
 };
+
+} // namespace brevolta

@@ -12,15 +12,15 @@ struct IppsFFTSpec_C_64fc
 {
     int order;
     int flag;
-    dsp::FftPlan plan;
+    brevolta::FftPlan plan;
 };
 
 namespace
 {
 constexpr int maxOrder = 20;
 
-using dsp::alignUp;
-using dsp::roundUp;
+using brevolta::alignUp;
+using brevolta::roundUp;
 
 using brevolta::fftScaleFor;
 using brevolta::isValidFftFlag;
@@ -71,7 +71,7 @@ IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSp
         return status;
 
     const int n = 1 << order;
-    *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + dsp::FftPlan::tableBytes (n));
+    *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + brevolta::FftPlan::tableBytes (n));
     *pSpecBufferSize = 0;
     *pBufferSize = int (64 + 2 * sizeof (double) * std::size_t (n));
     return ippStsNoErr;

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double fixedTemperatureCelsius = 14.0;
@@ -88,8 +90,8 @@ TEST_P (AirAbsorptionPublishedTable, AgreesWithTheOctaveBandValuesToTheirPrinted
 INSTANTIATE_TEST_SUITE_P (OctaveBands, AirAbsorptionPublishedTable, testing::ValuesIn (publishedAirs),
                           [] (const testing::TestParamInfo<PublishedAir>& info)
                           {
-                              return "At" + dsptest::numberName (info.param.temperatureCelsius) +
-                                     "CelsiusAnd" + dsptest::numberName (info.param.humidityPercent) +
+                              return "At" + DspTest::numberName (info.param.temperatureCelsius) +
+                                     "CelsiusAnd" + DspTest::numberName (info.param.humidityPercent) +
                                      "PercentHumidity";
                           });
 
@@ -156,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P (ReferenceValues, AirAbsorptionFullPrecision,
                                            FullPrecisionCase{14.0, 74.0, 20000.0, 0.4730873994}),
                           [] (const testing::TestParamInfo<FullPrecisionCase>& info)
                           {
-                              return "At" + dsptest::numberName (info.param.frequencyHz) + "HzAnd" +
-                                     dsptest::numberName (info.param.temperatureCelsius) + "CelsiusAnd" +
-                                     dsptest::numberName (info.param.humidityPercent) + "PercentHumidity";
+                              return "At" + DspTest::numberName (info.param.frequencyHz) + "HzAnd" +
+                                     DspTest::numberName (info.param.temperatureCelsius) + "CelsiusAnd" +
+                                     DspTest::numberName (info.param.humidityPercent) + "PercentHumidity";
                           });
 
 /** Calls check with every air of a grid wider than any the plug-in names (its

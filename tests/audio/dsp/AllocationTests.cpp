@@ -16,12 +16,12 @@ namespace
 
 TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
 {
-    dsptest::FixedAir delegate (10.0);
+    DspTest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (44100);
     engine.prepare (1024, 2);
 
-    std::vector<std::vector<double>> channels (2, dsptest::randomSignal (2048, 5));
+    std::vector<std::vector<double>> channels (2, DspTest::randomSignal (2048, 5));
     const int lengths[] = {1024, 1, 700, 2048, 0, 64}; // 2048: longer than prepared
 
     const ScopedAllocationCounter allocations;
@@ -48,12 +48,12 @@ TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
 {
     // Every length from 0 to 600 and a few longer than prepared, so that every
     // path, partition length and delay-line rebuild runs, while values glide.
-    dsptest::FixedAir delegate (10.0);
+    DspTest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (48000);
     engine.prepare (512, 2);
 
-    std::vector<std::vector<double>> channels (2, dsptest::randomSignal (1300, 6));
+    std::vector<std::vector<double>> channels (2, DspTest::randomSignal (1300, 6));
     std::vector<int> lengths;
 
     for (int n = 0; n <= 600; ++n)
@@ -79,7 +79,7 @@ TEST (EngineAllocation, NoBlockLengthAllocatesAfterPrepare)
 
 TEST (EngineAllocation, KernelDesignsAllocateNothing)
 {
-    dsptest::FixedAir delegate (10.0);
+    DspTest::FixedAir delegate (10.0);
     EqManager engine (&delegate);
     engine.setSampleRate (48000);
     std::vector<double> kernel (512);

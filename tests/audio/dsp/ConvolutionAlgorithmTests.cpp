@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 // Feeds the signal in blocks of the given lengths (cycled) and returns the output.
@@ -87,7 +89,7 @@ struct ChangingKernels
     ChangingKernels()
     {
         for (std::uint32_t seed = 70; seed < 77; ++seed)
-            kernels.push_back (dsptest::randomKernel (seed));
+            kernels.push_back (DspTest::randomKernel (seed));
     }
 
     const std::vector<double>& operator() (std::size_t block) const
@@ -118,15 +120,15 @@ class StreamingConvolution : public testing::TestWithParam<SplitCase>
 TEST_P (StreamingConvolution, GivesTheRunningFirSumWhateverTheBlockSplit)
 {
     const auto& c = GetParam();
-    const auto signal = dsptest::randomSignal (3000, 21);
-    const auto kernel = dsptest::randomKernel (22);
-    const auto expected = dsptest::firReference (signal, kernel);
+    const auto signal = DspTest::randomSignal (3000, 21);
+    const auto kernel = DspTest::randomKernel (22);
+    const auto expected = DspTest::firReference (signal, kernel);
 
     ConvolutionAlgorithm convolution;
     convolution.prepare (c.preparedBlockSize, 1);
     const auto output = filterInBlocks (convolution, signal, kernel, c.lengths);
 
-    EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
+    EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
 }
 
 INSTANTIATE_TEST_SUITE_P (Splits, StreamingConvolution,
@@ -139,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P (Splits, StreamingConvolution,
 
 TEST (ConvolutionAlgorithm, ProcessAllGivesExactlyWhatProcessGivesPerKernel)
 {
-    const auto signal = dsptest::randomSignal (2400, 31);
-    const auto kernelA = dsptest::randomKernel (32);
-    const auto kernelB = dsptest::randomKernel (33);
+    const auto signal = DspTest::randomSignal (2400, 31);
+    const auto kernelA = DspTest::randomKernel (32);
+    const auto kernelB = DspTest::randomKernel (33);
 
     for (int blockSize : {16, 100, 600, 2400})
     {
@@ -169,9 +171,9 @@ TEST (ConvolutionAlgorithm, ProcessAllGivesExactlyWhatProcessGivesPerKernel)
 
 TEST (ConvolutionAlgorithm, ChannelsKeepTheirOwnHistories)
 {
-    const auto left = dsptest::randomSignal (1000, 41);
-    const auto right = dsptest::randomSignal (1000, 42);
-    const auto kernel = dsptest::randomKernel (43);
+    const auto left = DspTest::randomSignal (1000, 41);
+    const auto right = DspTest::randomSignal (1000, 42);
+    const auto kernel = DspTest::randomKernel (43);
 
     ConvolutionAlgorithm convolution;
     convolution.prepare (128, 2);
@@ -183,16 +185,16 @@ TEST (ConvolutionAlgorithm, ChannelsKeepTheirOwnHistories)
         convolution.process (left.data() + p, 100, 0, kernel.data(), outLeft.data() + p);
     }
 
-    const auto expectedLeft = dsptest::firReference (left, kernel);
-    const auto expectedRight = dsptest::firReference (right, kernel);
-    EXPECT_LT (dsptest::maxAbsDifference (outLeft.data(), expectedLeft.data(), 1000), 1e-14);
-    EXPECT_LT (dsptest::maxAbsDifference (outRight.data(), expectedRight.data(), 1000), 1e-14);
+    const auto expectedLeft = DspTest::firReference (left, kernel);
+    const auto expectedRight = DspTest::firReference (right, kernel);
+    EXPECT_LT (DspTest::maxAbsDifference (outLeft.data(), expectedLeft.data(), 1000), 1e-14);
+    EXPECT_LT (DspTest::maxAbsDifference (outRight.data(), expectedRight.data(), 1000), 1e-14);
 }
 
 TEST (ConvolutionAlgorithm, AnEmptyBlockLeavesTheHistoryAsItWas)
 {
-    const auto signal = dsptest::randomSignal (600, 51);
-    const auto kernel = dsptest::randomKernel (52);
+    const auto signal = DspTest::randomSignal (600, 51);
+    const auto kernel = DspTest::randomKernel (52);
     ConvolutionAlgorithm convolution;
     convolution.prepare (300, 1);
 
@@ -201,14 +203,14 @@ TEST (ConvolutionAlgorithm, AnEmptyBlockLeavesTheHistoryAsItWas)
     convolution.process (signal.data(), 0, 0, kernel.data(), output.data() + 300);
     convolution.process (signal.data() + 300, 300, 0, kernel.data(), output.data() + 300);
 
-    const auto expected = dsptest::firReference (signal, kernel);
-    EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), 600), 1e-14);
+    const auto expected = DspTest::firReference (signal, kernel);
+    EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), 600), 1e-14);
 }
 
 TEST (ConvolutionAlgorithm, OutOfContractCallsTouchNothing)
 {
-    const auto signal = dsptest::randomSignal (64, 61);
-    const auto kernel = dsptest::randomKernel (62);
+    const auto signal = DspTest::randomSignal (64, 61);
+    const auto kernel = DspTest::randomKernel (62);
     std::vector<double> output (64, 5.0);
 
     ConvolutionAlgorithm unprepared;
@@ -235,8 +237,8 @@ TEST (ConvolutionAlgorithm, OutOfContractCallsTouchNothing)
     convolution.process (signal.data(), 64, 0, kernel.data(), output.data());
     convolution.prepare (64, 2);
     convolution.process (signal.data(), 64, 0, kernel.data(), output.data());
-    const auto expected = dsptest::firReference (signal, kernel);
-    EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), 64), 1e-14);
+    const auto expected = DspTest::firReference (signal, kernel);
+    EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), 64), 1e-14);
 }
 //==============================================================================
 // Every block length the engine may meet, on the partitioned path, the direct
@@ -249,7 +251,7 @@ class EveryBlockLength : public testing::TestWithParam<std::tuple<int, int>>
 TEST_P (EveryBlockLength, GivesEachBlocksRunningFirSumWhileTheKernelChanges)
 {
     const auto [length, prepared] = GetParam();
-    const auto signal = dsptest::randomSignal (std::size_t (std::max (1400, 3 * length)), 91);
+    const auto signal = DspTest::randomSignal (std::size_t (std::max (1400, 3 * length)), 91);
     const ChangingKernels kernels;
 
     ConvolutionAlgorithm convolution;
@@ -258,7 +260,7 @@ TEST_P (EveryBlockLength, GivesEachBlocksRunningFirSumWhileTheKernelChanges)
     const auto output = filterWithKernels (convolution, signal, {length}, kernels, blockOfSample);
     const auto expected = runningFirReference (signal, kernels, blockOfSample);
 
-    EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
+    EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
 }
 
 INSTANTIATE_TEST_SUITE_P (LengthsAndPreparedSizes, EveryBlockLength,
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P (LengthsAndPreparedSizes, EveryBlockLength,
                                             testing::Values (512, 513, 1024, 4096, 8192)),
                           [] (const auto& info)
                           {
-                              return dsptest::countName (std::get<0> (info.param), "Sample") +
+                              return DspTest::countName (std::get<0> (info.param), "Sample") +
                                      "BlocksPreparedFor" + std::to_string (std::get<1> (info.param));
                           });
 
@@ -280,7 +282,7 @@ class ChangingSplits : public testing::TestWithParam<SplitCase>
 TEST_P (ChangingSplits, GiveTheRunningFirSumWithOneKernelAndWithAKernelPerBlock)
 {
     const auto& c = GetParam();
-    const auto signal = dsptest::randomSignal (4000, 23);
+    const auto signal = DspTest::randomSignal (4000, 23);
     const ChangingKernels changing;
     const auto& fixedKernel = changing (0);
 
@@ -296,7 +298,7 @@ TEST_P (ChangingSplits, GiveTheRunningFirSumWithOneKernelAndWithAKernelPerBlock)
         const auto output = filterWithKernels (convolution, signal, c.lengths, kernelFor, blockOfSample);
         const auto expected = runningFirReference (signal, kernelFor, blockOfSample);
 
-        EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
+        EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
     }
 }
 
@@ -311,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (ConvolutionAlgorithm, ProcessAllMatchesProcessBitForBitWhileLengthsAndKernelsChange)
 {
-    const auto signal = dsptest::randomSignal (3000, 35);
+    const auto signal = DspTest::randomSignal (3000, 35);
     const ChangingKernels kernels;
     const std::vector<int> lengths = {64, 64, 32, 100, 1, 256, 256, 441, 16, 16};
 
@@ -344,8 +346,8 @@ TEST (ConvolutionAlgorithm, ChannelsFedTheSameSignalGiveIdenticalOutputsWhileKer
 {
     // Channel 1 runs between the two, on another signal, as a host's middle
     // channel would.
-    const auto signal = dsptest::randomSignal (2500, 36);
-    const auto other = dsptest::randomSignal (2500, 37);
+    const auto signal = DspTest::randomSignal (2500, 36);
+    const auto other = DspTest::randomSignal (2500, 37);
     const ChangingKernels kernels;
     const std::vector<int> lengths = {32, 32, 100, 7, 256, 64, 64, 480};
 
@@ -373,7 +375,7 @@ TEST (ConvolutionAlgorithm, WithoutThePartitionedCallEveryBlockStillGetsTheRunni
 {
     // What the convolution does when the partitioned path's memory cannot be
     // had at prepare.
-    const auto signal = dsptest::randomSignal (2000, 38);
+    const auto signal = DspTest::randomSignal (2000, 38);
     const ChangingKernels kernels;
 
     ConvolutionAlgorithm::allowPartitionedPath (false);
@@ -389,6 +391,6 @@ TEST (ConvolutionAlgorithm, WithoutThePartitionedCallEveryBlockStillGetsTheRunni
     std::vector<std::size_t> blockOfSample;
     const auto output = filterWithKernels (convolution, signal, {32, 64, 100, 7}, kernels, blockOfSample);
     const auto expected = runningFirReference (signal, kernels, blockOfSample);
-    EXPECT_LT (dsptest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
+    EXPECT_LT (DspTest::maxAbsDifference (output.data(), expected.data(), signal.size()), 1e-14);
 }
 } // namespace

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace dsptest
+namespace brevolta::DspTest
 {
 constexpr double pi = 3.14159265358979323846;
 
@@ -228,4 +228,4 @@ inline std::string countName (int count, const std::string& noun)
 {
     return std::to_string (count) + noun + (count == 1 ? "" : "s");
 }
-} // namespace dsptest
+} // namespace brevolta::DspTest

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 class TestDelegate : public EqManagerDelegate
@@ -207,11 +209,11 @@ TEST_P (EngineAgainstReference, GivesTheSameOutputWithinRounding)
 
         for (int channel = 0; channel < c.numChannels; ++channel)
         {
-            auto block = dsptest::randomSignal (std::size_t (step.length), seed++);
+            auto block = DspTest::randomSignal (std::size_t (step.length), seed++);
             auto expected = block;
             engine.process (block, channel);
             reference.process (expected, channel);
-            ASSERT_LT (dsptest::maxAbsDifference (block.data(), expected.data(), block.size()), 1e-13);
+            ASSERT_LT (DspTest::maxAbsDifference (block.data(), expected.data(), block.size()), 1e-13);
         }
 
         engine.advanceSmoothers (step.length);
@@ -295,7 +297,7 @@ TEST_F (Engine, AtRestTheOutputDoesNotDependOnHowTheSignalIsSplitIntoBlocks)
                                                   {1, 31, 32, 33, 100},
                                                   {64, 64, 64, 128, 32, 32, 512, 17},
                                                   {441, 480, 3000, 7}};
-    const auto input = dsptest::randomSignal (8192, 77);
+    const auto input = DspTest::randomSignal (8192, 77);
     std::vector<double> first;
 
     for (const auto& split : splits)
@@ -324,7 +326,7 @@ TEST_F (Engine, AtRestTheOutputDoesNotDependOnHowTheSignalIsSplitIntoBlocks)
         if (first.empty())
             first = output;
         else
-            ASSERT_LT (dsptest::maxAbsDifference (output.data(), first.data(), output.size()), 1e-13);
+            ASSERT_LT (DspTest::maxAbsDifference (output.data(), first.data(), output.size()), 1e-13);
     }
 }
 
@@ -341,7 +343,7 @@ TEST_F (Engine, AGainGlidingToSilenceNeverMakesDenormalSamples)
     for (int i = 0; i < 6000; ++i)
     {
         engine.setGain (0.0, false);
-        block = dsptest::randomSignal (32, std::uint32_t (i));
+        block = DspTest::randomSignal (32, std::uint32_t (i));
         engine.process (block, 0);
         engine.advanceSmoothers (32);
 
@@ -386,7 +388,7 @@ TEST_F (Engine, AtZeroDistanceTheOutputIsTheInputDelayedBy256SamplesTimesTheGain
     engine.setDistance (0.0, true);
     engine.setGain (0.75, true);
 
-    const auto input = dsptest::randomSignal (900, 7);
+    const auto input = DspTest::randomSignal (900, 7);
     std::vector<double> output;
 
     for (std::size_t p = 0; p < input.size(); p += 300)
@@ -415,8 +417,8 @@ TEST_F (Engine, CrossfadeStartsOnTheStartKernelAndEndsOnTheEndKernel)
     ramp.advance (n);
     const double endDistance = ramp.valueAt (n);
 
-    const auto first = dsptest::randomSignal (n, 1);
-    const auto second = dsptest::randomSignal (n, 2);
+    const auto first = DspTest::randomSignal (n, 1);
+    const auto second = DspTest::randomSignal (n, 2);
 
     auto restingAt = [&] (double distanceMetres)
     {
@@ -454,7 +456,7 @@ TEST_F (Engine, TwoChannelsFedTheSameSignalGiveIdenticalOutputsWhileGliding)
     {
         engine.setDistance (block < 6 ? 100.0 : 4.0, false);
         engine.setGain (block < 3 ? 1.0 : 0.3, false);
-        const auto signal = dsptest::randomSignal (512, std::uint32_t (block));
+        const auto signal = DspTest::randomSignal (512, std::uint32_t (block));
         std::vector<std::vector<double>> channels{signal, signal};
         runBlock (channels);
         ASSERT_EQ (std::memcmp (channels[0].data(), channels[1].data(), sizeof (double) * 512), 0) << block;
@@ -498,7 +500,7 @@ TEST_P (KernelDesignsPerBlock, AtMostOneNewKernelPerBlockForAllChannelsWhileGlid
 
 INSTANTIATE_TEST_SUITE_P (ChannelCounts, KernelDesignsPerBlock, testing::Values (1, 2, 4),
                           [] (const testing::TestParamInfo<int>& info)
-                          { return dsptest::countName (info.param, "Channel"); });
+                          { return DspTest::countName (info.param, "Channel"); });
 
 TEST_F (Engine, ABlockWhoseValuesDoNotMoveTakesTheOneKernelPath)
 {
@@ -540,7 +542,7 @@ TEST_F (Engine, ABlockWhoseValuesDoNotMoveTakesTheOneKernelPath)
 
     for (int i = 0; i < 3; ++i)
     {
-        auto signal = dsptest::randomSignal (512, std::uint32_t (70 + i));
+        auto signal = DspTest::randomSignal (512, std::uint32_t (70 + i));
         auto expected = signal;
         engine.setDistance (50.0, false);
         engine.process (signal, 0);
@@ -558,7 +560,7 @@ TEST_F (Engine, ABlockWhoseValuesDoNotMoveTakesTheOneKernelPath)
 //==============================================================================
 TEST_F (Engine, BeforePrepareOrWithNothingPreparedBlocksPassThroughUntouched)
 {
-    const auto signal = dsptest::randomSignal (128, 3);
+    const auto signal = DspTest::randomSignal (128, 3);
     auto block = signal;
 
     engine.process (block, 0);
@@ -577,7 +579,7 @@ TEST_F (Engine, BeforePrepareOrWithNothingPreparedBlocksPassThroughUntouched)
 TEST_F (Engine, ChannelsOutsideThePreparedCountPassThroughUntouched)
 {
     prepare (128, 2);
-    const auto signal = dsptest::randomSignal (128, 4);
+    const auto signal = DspTest::randomSignal (128, 4);
 
     for (int channel : {2, 3, 100, -1})
     {
@@ -599,7 +601,7 @@ TEST_F (Engine, AnEmptyBlockLeavesTheHistoryAsItWas)
     withoutEmptyBlocks.setSampleRate (48000);
     withoutEmptyBlocks.prepare (128, 1);
 
-    auto first = dsptest::randomSignal (128, 8), second = dsptest::randomSignal (128, 9);
+    auto first = DspTest::randomSignal (128, 8), second = DspTest::randomSignal (128, 9);
     auto expectedFirst = first, expectedSecond = second;
 
     engine.process (first, 0);
@@ -657,7 +659,7 @@ TEST_F (Engine, AnyOrderOfRatesPreparesBlockLengthsAndChannelsStaysFiniteAndInBo
 
         for (int channel = -1; channel <= preparedChannels; ++channel)
         {
-            const auto input = dsptest::randomSignal (std::size_t (length), std::uint32_t (step));
+            const auto input = DspTest::randomSignal (std::size_t (length), std::uint32_t (step));
             auto block = input;
             engine.process (block, channel);
 
@@ -696,7 +698,7 @@ TEST_F (Engine, NonFiniteValuesAreIgnoredAndTheAudioStaysFinite)
             engine.setHumidity (inf, immediate);
         }
 
-        auto signal = dsptest::randomSignal (256, std::uint32_t (block));
+        auto signal = DspTest::randomSignal (256, std::uint32_t (block));
         auto expected = signal;
         engine.process (signal, 0);
         engine.advanceSmoothers (256);

@@ -7,14 +7,16 @@
 #include <complex>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 using Complex = std::complex<double>;
 
 std::vector<Complex> randomComplex (std::size_t n, std::uint32_t seed)
 {
-    const auto re = dsptest::randomSignal (n, seed);
-    const auto im = dsptest::randomSignal (n, seed + 1);
+    const auto re = DspTest::randomSignal (n, seed);
+    const auto im = DspTest::randomSignal (n, seed + 1);
     std::vector<Complex> out (n);
 
     for (std::size_t i = 0; i < n; ++i)
@@ -38,7 +40,7 @@ TEST_P (InverseFft, MatchesTheScaledInverseDftByDefinition)
     std::vector<Complex> output (static_cast<std::size_t> (n));
     ASSERT_TRUE (fft.inverse (input.data(), output.data()));
 
-    const auto reference = dsptest::inverseDftReference (input);
+    const auto reference = DspTest::inverseDftReference (input);
 
     for (int i = 0; i < n; ++i)
         ASSERT_LT (std::abs (output[std::size_t (i)] - reference[std::size_t (i)]), 1e-14) << i;
@@ -54,7 +56,7 @@ TEST_P (InverseFft, MatchesTheScaledInverseDftByDefinition)
 
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, InverseFft, testing::Values (1, 2, 4, 8, 16, 32, 128, 512, 1024),
                           [] (const testing::TestParamInfo<int>& info)
-                          { return dsptest::countName (info.param, "Point"); });
+                          { return DspTest::countName (info.param, "Point"); });
 
 TEST (Fft, PrepareIgnoresSizesThatAreNotPowersOfTwo)
 {
@@ -106,12 +108,12 @@ TEST (FftHelper, GivesTheRealPartOfTheInverseOfARealSpectrum)
     FftHelper helper;
     ASSERT_EQ (helper.getSize(), 512);
 
-    const auto spectrum = dsptest::randomSignal (512, 99);
+    const auto spectrum = DspTest::randomSignal (512, 99);
     std::vector<double> out (512);
     helper.transform (spectrum.data(), out.data());
 
     std::vector<Complex> complexSpectrum (spectrum.begin(), spectrum.end());
-    const auto reference = dsptest::inverseDftReference (complexSpectrum);
+    const auto reference = DspTest::inverseDftReference (complexSpectrum);
 
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (out[std::size_t (i)], reference[std::size_t (i)].real(), 1e-15) << i;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 class BothInstructionSets : public testing::Test
@@ -25,23 +27,23 @@ class BothInstructionSets : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!dsp::processorHasAvx2())
+        if (!processorHasAvx2())
             GTEST_SKIP() << "this processor has no AVX2: there is only the baseline path";
     }
 
-    void TearDown() override { dsp::forceBaselineInstructionSet (false); }
+    void TearDown() override { forceBaselineInstructionSet (false); }
 
     /** Calls run on the AVX2 path, then on the baseline path, and compares the
         outputs bit for bit. run makes everything it uses itself, so that
         nothing one path computed (a cached kernel spectrum) serves the other. */
     static void expectIdentical (const std::function<std::vector<double>()>& run)
     {
-        dsp::forceBaselineInstructionSet (false);
-        ASSERT_TRUE (dsp::useAvx2());
+        forceBaselineInstructionSet (false);
+        ASSERT_TRUE (useAvx2());
         const auto wide = run();
 
-        dsp::forceBaselineInstructionSet (true);
-        ASSERT_FALSE (dsp::useAvx2());
+        forceBaselineInstructionSet (true);
+        ASSERT_FALSE (useAvx2());
         const auto baseline = run();
 
         ASSERT_EQ (wide.size(), baseline.size());
@@ -58,9 +60,9 @@ TEST_F (BothInstructionSets, ValidConvolutionGivesIdenticalOutputsForEveryAlgori
     {
         SCOPED_TRACE (numOutputs);
         const int srcLen = numOutputs + 511;
-        const auto src = dsptest::randomSignal (std::size_t (srcLen), std::uint32_t (numOutputs));
-        const auto kernelA = dsptest::randomKernel (1);
-        const auto kernelB = dsptest::randomKernel (2);
+        const auto src = DspTest::randomSignal (std::size_t (srcLen), std::uint32_t (numOutputs));
+        const auto kernelA = DspTest::randomKernel (1);
+        const auto kernelB = DspTest::randomKernel (2);
 
         expectIdentical (
             [&]
@@ -86,7 +88,7 @@ TEST_F (BothInstructionSets, PartitionedConvolutionGivesIdenticalOutputsAtEveryP
     std::vector<std::vector<double>> kernels;
 
     for (std::uint32_t seed = 10; seed < 15; ++seed)
-        kernels.push_back (dsptest::randomKernel (seed));
+        kernels.push_back (DspTest::randomKernel (seed));
 
     expectIdentical (
         [&]
@@ -99,7 +101,7 @@ TEST_F (BothInstructionSets, PartitionedConvolutionGivesIdenticalOutputsAtEveryP
             for (int block = 0; block < 36; ++block)
             {
                 const int n = lengths[block % 18];
-                const auto signal = dsptest::randomSignal (std::size_t (n), seed++);
+                const auto signal = DspTest::randomSignal (std::size_t (n), seed++);
                 std::vector<double> a (static_cast<std::size_t> (n)), b (static_cast<std::size_t> (n));
                 const double* both[] = {kernels[std::size_t (block) % 5].data(),
                                         kernels[std::size_t (block + 1) % 5].data()};
@@ -118,7 +120,7 @@ TEST_F (BothInstructionSets, TheTransformGivesIdenticalSpectraAtEverySize)
     for (int n = 1; n <= 4096; n *= 2)
     {
         SCOPED_TRACE (n);
-        const auto values = dsptest::randomSignal (2 * std::size_t (n), std::uint32_t (n));
+        const auto values = DspTest::randomSignal (2 * std::size_t (n), std::uint32_t (n));
 
         expectIdentical (
             [&]
@@ -155,7 +157,7 @@ TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
     expectIdentical (
         [&]
         {
-            dsptest::FixedAir air;
+            DspTest::FixedAir air;
             EqManager engine (&air);
             engine.setSampleRate (48000);
             engine.prepare (4096, 2);
@@ -170,7 +172,7 @@ TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
-                    auto signal = dsptest::randomSignal (std::size_t (n), seed++);
+                    auto signal = DspTest::randomSignal (std::size_t (n), seed++);
                     engine.process (signal, channel);
                     all.insert (all.end(), signal.begin(), signal.end());
                 }
@@ -185,7 +187,7 @@ TEST_F (BothInstructionSets, TheEngineGivesIdenticalOutputWhileGliding)
 TEST_F (BothInstructionSets, ExpGivesIdenticalResultsForEveryLengthAndRange)
 {
     // Lengths with every tail; values over the whole range and past both ends.
-    auto values = dsptest::randomSignal (4099, 11, 760.0);
+    auto values = DspTest::randomSignal (4099, 11, 760.0);
     values.insert (values.end(), {0.0, -0.0, 1e-300, -708.4, 709.79, __builtin_inf(), -__builtin_inf(),
                                   __builtin_nan ("")});
 
@@ -211,7 +213,7 @@ TEST_F (BothInstructionSets, TheRealTransformGivesIdenticalSpectraAtEverySize)
     {
         SCOPED_TRACE (order);
         const auto n = std::size_t (1) << order;
-        const auto values = dsptest::randomSignal (n + 2, std::uint32_t (order));
+        const auto values = DspTest::randomSignal (n + 2, std::uint32_t (order));
 
         expectIdentical (
             [&]
@@ -240,7 +242,7 @@ TEST_F (BothInstructionSets, KernelDesignsAreIdentical)
     expectIdentical (
         [&]
         {
-            dsptest::FixedAir air;
+            DspTest::FixedAir air;
             EqManager engine (&air);
             engine.setSampleRate (48000);
             std::vector<double> all, kernel (512);

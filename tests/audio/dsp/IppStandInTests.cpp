@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 using Buffer = std::unique_ptr<Ipp8u, IppFree>;
@@ -31,8 +33,8 @@ TEST (IppStandIn, MallocGivesAlignedMemory)
 
 TEST (IppStandIn, FullConvolutionMatchesTheDefinition)
 {
-    const auto a = dsptest::randomSignal (40, 1);
-    const auto b = dsptest::randomSignal (9, 2);
+    const auto a = DspTest::randomSignal (40, 1);
+    const auto b = DspTest::randomSignal (9, 2);
     std::vector<double> out (48);
     int bytes = -1;
     ASSERT_EQ (ippsConvolveGetBufferSize (40, 9, ipp64f, ippAlgAuto, &bytes), ippStsNoErr);
@@ -62,8 +64,8 @@ TEST (IppExp, StaysWithinTwoUlpOfTheLibraryOverTheWholeNormalRange)
 {
     // Uniform over the range whose results are normal, and dense near 0 where
     // the reduction does nothing.
-    auto values = dsptest::randomSignal (200000, 3, 708.0);
-    const auto small = dsptest::randomSignal (50000, 4, 1.0);
+    auto values = DspTest::randomSignal (200000, 3, 708.0);
+    const auto small = DspTest::randomSignal (50000, 4, 1.0);
     values.insert (values.end(), small.begin(), small.end());
 
     for (int i = -70839; i <= 70978; i += 7)
@@ -137,7 +139,7 @@ TEST (IppExp, NoResultIsSubnormal)
     ASSERT_EQ (ippsExp_64f (values.data(), out.data(), int (values.size())), ippStsNoErr);
 
     for (std::size_t i = 0; i < values.size(); ++i)
-        ASSERT_FALSE (dsptest::isSubnormal (out[i])) << values[i];
+        ASSERT_FALSE (DspTest::isSubnormal (out[i])) << values[i];
 }
 
 TEST (IppExp, RefusesMissingArraysAndEmptyLengths)
@@ -173,7 +175,7 @@ TEST (IppRealFft, ForwardGivesTheDftInCcsFormAndTheInverseUndoesIt)
     {
         SCOPED_TRACE (order);
         const auto n = std::size_t (1) << order;
-        const auto x = dsptest::randomSignal (n, std::uint32_t (100 + order));
+        const auto x = DspTest::randomSignal (n, std::uint32_t (100 + order));
 
         RealFft fft (order, IPP_FFT_DIV_INV_BY_N);
         std::vector<double> ccs (n + 2, 99.0), back (n, 99.0);
@@ -186,7 +188,7 @@ TEST (IppRealFft, ForwardGivesTheDftInCcsFormAndTheInverseUndoesIt)
 
         // The forward DFT is the conjugate of n times the inverse of the conjugate;
         // x is real, so it is n times the conjugated inverse.
-        const auto inverse = dsptest::inverseDftReference (complexX);
+        const auto inverse = DspTest::inverseDftReference (complexX);
         const double tolerance = 1e-14 * double (n);
 
         for (std::size_t m = 0; m <= n / 2; ++m)
@@ -200,7 +202,7 @@ TEST (IppRealFft, ForwardGivesTheDftInCcsFormAndTheInverseUndoesIt)
         EXPECT_EQ (ccs[2 * (n / 2) + 1], 0.0);
 
         ASSERT_EQ (ippsFFTInv_CCSToR_64f (ccs.data(), back.data(), fft.spec, fft.work.get()), ippStsNoErr);
-        EXPECT_LT (dsptest::maxAbsDifference (back.data(), x.data(), n), 1e-14 * double (order + 1));
+        EXPECT_LT (DspTest::maxAbsDifference (back.data(), x.data(), n), 1e-14 * double (order + 1));
     }
 }
 
@@ -208,7 +210,7 @@ TEST (IppRealFft, ScalesAsItsFlagSaysAndIgnoresTheImaginaryPartsOfTheEndBins)
 {
     constexpr int order = 5;
     constexpr std::size_t n = 32;
-    const auto x = dsptest::randomSignal (n, 9);
+    const auto x = DspTest::randomSignal (n, 9);
     std::vector<double> plain (n + 2), scaled (n + 2), back (n);
 
     RealFft unscaled (order, IPP_FFT_NODIV_BY_ANY);

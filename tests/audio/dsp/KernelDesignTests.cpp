@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
-using dsptest::FixedAir;
+using DspTest::FixedAir;
 
 TEST (BlackmanWindow, IsScaledToMeanOneAndPeaksAtTheTwoMiddleTaps)
 {
@@ -92,8 +94,8 @@ TEST_P (AbsorptionKernel, HasTheReferenceTapsAndUnitSum)
     EXPECT_NEAR (std::accumulate (kernel.begin(), kernel.end(), 0.0), 1.0, 1e-13);
     EXPECT_EQ (kernel[0], 0.0);
 
-    const auto reference = dsptest::absorptionKernelReference (27.4320000001, 14.0, 74.0, c.sampleRateHz);
-    EXPECT_LT (dsptest::maxAbsDifference (kernel.data(), reference.data(), 512), 1e-13);
+    const auto reference = DspTest::absorptionKernelReference (27.4320000001, 14.0, 74.0, c.sampleRateHz);
+    EXPECT_LT (DspTest::maxAbsDifference (kernel.data(), reference.data(), 512), 1e-13);
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, AbsorptionKernel,
@@ -110,9 +112,9 @@ TEST (AbsorptionKernelResponse, FollowsTheIdealAbsorptionAt48kHz)
     std::vector<double> kernel (512);
     engine.designNormalisedKernel (27.4320000001, 14.0, 74.0, kernel.data());
 
-    EXPECT_NEAR (dsptest::kernelResponseDb (kernel, 1000.0, 48000.0), -0.104, 5e-4);
-    EXPECT_NEAR (dsptest::kernelResponseDb (kernel, 10000.0, 48000.0), -3.898, 5e-4);
-    EXPECT_NEAR (dsptest::kernelResponseDb (kernel, 20000.0, 48000.0), -12.973, 5e-4);
+    EXPECT_NEAR (DspTest::kernelResponseDb (kernel, 1000.0, 48000.0), -0.104, 5e-4);
+    EXPECT_NEAR (DspTest::kernelResponseDb (kernel, 10000.0, 48000.0), -3.898, 5e-4);
+    EXPECT_NEAR (DspTest::kernelResponseDb (kernel, 20000.0, 48000.0), -12.973, 5e-4);
 }
 
 TEST (AbsorptionKernelResponse, ZeroDistanceIsAPureDelayOf256Samples)
@@ -190,12 +192,12 @@ TEST (AbsorptionKernelDesign, AgreesWithTheReferenceForEveryDistanceRateAndAir)
 
         // designKernel at any rate while the engine keeps its own; every other
         // case moves the engine to the case's rate for the normalised design.
-        auto reference = dsptest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
+        auto reference = DspTest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
                                                              c.humidityPercent, c.sampleRateHz, false);
         engine.designKernel (c.temperatureCelsius, c.humidityPercent, c.distanceMetres, c.sampleRateHz,
                              kernel.data());
-        double tolerance = 1e-12 * dsptest::largestMagnitude (reference);
-        ASSERT_LE (dsptest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
+        double tolerance = 1e-12 * DspTest::largestMagnitude (reference);
+        ASSERT_LE (DspTest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
 
         // The same design again, now from the table: the same taps.
         engine.designKernel (c.temperatureCelsius, c.humidityPercent, c.distanceMetres, c.sampleRateHz,
@@ -205,12 +207,12 @@ TEST (AbsorptionKernelDesign, AgreesWithTheReferenceForEveryDistanceRateAndAir)
         if (i % 2 == 0)
             engine.setSampleRate (c.sampleRateHz);
 
-        reference = dsptest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
+        reference = DspTest::absorptionKernelReference (c.distanceMetres, c.temperatureCelsius,
                                                         c.humidityPercent, engine.getSampleRate(), true);
         engine.designNormalisedKernel (c.distanceMetres, c.temperatureCelsius, c.humidityPercent,
                                        kernel.data());
-        tolerance = 1e-12 * dsptest::largestMagnitude (reference);
-        ASSERT_LE (dsptest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
+        tolerance = 1e-12 * DspTest::largestMagnitude (reference);
+        ASSERT_LE (DspTest::maxAbsDifference (kernel.data(), reference.data(), 512), tolerance);
         EXPECT_NEAR (std::accumulate (kernel.begin(), kernel.end(), 0.0), 1.0, 1e-13);
     }
 }
@@ -270,11 +272,11 @@ TEST (AbsorptionKernelDesign, NoTapOrMagnitudeIsEverSubnormal)
                                  kernel.data(), unitSum);
 
                 for (int n = 0; n < 512; ++n)
-                    ASSERT_FALSE (dsptest::isSubnormal (kernel[std::size_t (n)]))
+                    ASSERT_FALSE (DspTest::isSubnormal (kernel[std::size_t (n)]))
                         << "tap " << n << " at " << d << " m, " << rate << " Hz: " << kernel[std::size_t (n)];
 
                 for (double magnitude : designer.getLastMagnitudes())
-                    ASSERT_FALSE (dsptest::isSubnormal (magnitude)) << d << " m, " << rate << " Hz";
+                    ASSERT_FALSE (DspTest::isSubnormal (magnitude)) << d << " m, " << rate << " Hz";
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <random>
 
+using namespace brevolta;
+
 namespace
 {
 struct LengthCase
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P (CommonRates, RampLength,
                                            LengthCase{0.0, 1}, LengthCase{4.0, 1}, LengthCase{-48000.0, 1},
                                            LengthCase{std::numeric_limits<double>::quiet_NaN(), 1}),
                           [] (const testing::TestParamInfo<LengthCase>& info)
-                          { return "At" + dsptest::numberName (info.param.sampleRateHz) + "Hz"; });
+                          { return "At" + DspTest::numberName (info.param.sampleRateHz) + "Hz"; });
 
 TEST (ParameterRamp, AFreshRampReadsZeroAtFortyEightKilohertz)
 {

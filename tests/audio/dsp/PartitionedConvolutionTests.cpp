@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 std::unique_ptr<PartitionedConvolution> makeStream (int maxSrcLen, int numChannels)
@@ -28,7 +30,7 @@ TEST_P (EveryPartitionLength, GivesEachBlocksRunningFirSumWhileTheKernelChangesE
     // makes the delay line be rebuilt from the history.
     const int n = GetParam();
     const int numBlocks = std::max (12, 3000 / n);
-    const auto signal = dsptest::randomSignal (std::size_t (511 + n * numBlocks), 7u + std::uint32_t (n));
+    const auto signal = DspTest::randomSignal (std::size_t (511 + n * numBlocks), 7u + std::uint32_t (n));
     auto stream = makeStream (n + 511, 1);
     ASSERT_GE (n, stream->getMinBlockLength());
     ASSERT_LE (n, stream->getMaxBlockLength());
@@ -37,7 +39,7 @@ TEST_P (EveryPartitionLength, GivesEachBlocksRunningFirSumWhileTheKernelChangesE
 
     for (int b = 0; b < numBlocks; ++b)
     {
-        const auto kernel = dsptest::randomKernel (100u + std::uint32_t (b % 7));
+        const auto kernel = DspTest::randomKernel (100u + std::uint32_t (b % 7));
         const double* src = signal.data() + std::size_t (b) * std::size_t (n);
         std::vector<double> out (static_cast<std::size_t> (n));
         const double* kernels[] = {kernel.data()};
@@ -45,8 +47,8 @@ TEST_P (EveryPartitionLength, GivesEachBlocksRunningFirSumWhileTheKernelChangesE
         ASSERT_TRUE (stream->process (src, n + 511, 0, b % 5 != 0, kernels, 1, 512, outputs));
 
         const std::vector<double> window (src, src + n + 511);
-        const auto full = dsptest::firReference (window, kernel);
-        worst = std::max (worst, dsptest::maxAbsDifference (out.data(), full.data() + 511, out.size()));
+        const auto full = DspTest::firReference (window, kernel);
+        worst = std::max (worst, DspTest::maxAbsDifference (out.data(), full.data() + 511, out.size()));
     }
 
     EXPECT_LT (worst, 1e-14);
@@ -55,7 +57,7 @@ TEST_P (EveryPartitionLength, GivesEachBlocksRunningFirSumWhileTheKernelChangesE
 INSTANTIATE_TEST_SUITE_P (BlockLengths, EveryPartitionLength,
                           testing::Values (16, 17, 31, 32, 33, 64, 100, 128, 129, 200, 255, 256),
                           [] (const testing::TestParamInfo<int>& info)
-                          { return dsptest::countName (info.param, "Sample"); });
+                          { return DspTest::countName (info.param, "Sample"); });
 
 TEST (PartitionedConvolutionCalls, RefuseLengthsBuffersAndChannelsTheyWereNotPreparedFor)
 {
@@ -63,8 +65,8 @@ TEST (PartitionedConvolutionCalls, RefuseLengthsBuffersAndChannelsTheyWereNotPre
     EXPECT_EQ (stream->getMinBlockLength(), 16);
     EXPECT_EQ (stream->getMaxBlockLength(), 256);
 
-    const auto src = dsptest::randomSignal (2000, 1);
-    const auto kernel = dsptest::randomKernel (2);
+    const auto src = DspTest::randomSignal (2000, 1);
+    const auto kernel = DspTest::randomKernel (2);
     std::vector<double> out (1000, 7.0);
     const double* kernels[] = {kernel.data()};
     double* outputs[] = {out.data()};
@@ -94,11 +96,11 @@ TEST (PartitionedConvolutionCalls, GiveTheSameOutputsForKernelsTogetherAloneCach
     // blocks, one kernel each. Seven kernels take turns, so the spectrum cache
     // keeps turning over. Outputs must agree bit for bit.
     const int n = 48;
-    const auto signal = dsptest::randomSignal (std::size_t (511 + 20 * n), 3);
+    const auto signal = DspTest::randomSignal (std::size_t (511 + 20 * n), 3);
     std::vector<std::vector<double>> kernels;
 
     for (std::uint32_t seed = 40; seed < 47; ++seed)
-        kernels.push_back (dsptest::randomKernel (seed));
+        kernels.push_back (DspTest::randomKernel (seed));
 
     auto stream = makeStream (n + 511, 4);
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 std::unique_ptr<ValidConvolution> makeValidConvolution (int maxSrcLen, int kernelLen)
@@ -20,7 +22,7 @@ std::unique_ptr<ValidConvolution> makeValidConvolution (int maxSrcLen, int kerne
 std::vector<double> validReference (const std::vector<double>& src, const std::vector<double>& kernel)
 {
     // The valid part of the full convolution.
-    const auto full = dsptest::firReference (src, kernel);
+    const auto full = DspTest::firReference (src, kernel);
     return std::vector<double> (full.begin() + std::ptrdiff_t (kernel.size() - 1), full.end());
 }
 
@@ -32,8 +34,8 @@ TEST_P (EveryOutputCount, MatchesTheDirectSumForEveryAlgorithm)
 {
     const int numOutputs = GetParam();
     const int srcLen = numOutputs + 511;
-    const auto src = dsptest::randomSignal (std::size_t (srcLen), 11u + std::uint32_t (numOutputs));
-    const auto kernel = dsptest::randomKernel (5);
+    const auto src = DspTest::randomSignal (std::size_t (srcLen), 11u + std::uint32_t (numOutputs));
+    const auto kernel = DspTest::randomKernel (5);
     const auto expected = validReference (src, kernel);
 
     auto convolution = makeValidConvolution (srcLen, 512);
@@ -42,14 +44,14 @@ TEST_P (EveryOutputCount, MatchesTheDirectSumForEveryAlgorithm)
     double* outputs[] = {out.data()};
     ASSERT_TRUE (convolution->process (src.data(), srcLen, kernels, 1, 512, outputs));
 
-    EXPECT_LT (dsptest::maxAbsDifference (out.data(), expected.data(), out.size()), 1e-14);
+    EXPECT_LT (DspTest::maxAbsDifference (out.data(), expected.data(), out.size()), 1e-14);
 }
 
 INSTANTIATE_TEST_SUITE_P (OutputCounts, EveryOutputCount,
                           testing::Values (1, 15, 16, 17, 33, 64, 100, 128, 200, 256, 511, 512, 513, 1024,
                                            1537, 1538, 4096, 5000),
                           [] (const testing::TestParamInfo<int>& info)
-                          { return dsptest::countName (info.param, "Output"); });
+                          { return DspTest::countName (info.param, "Output"); });
 
 TEST (ValidConvolutionResults, DependOnTheValuesAloneNotOnAddressesOrGrouping)
 {
@@ -59,9 +61,9 @@ TEST (ValidConvolutionResults, DependOnTheValuesAloneNotOnAddressesOrGrouping)
     {
         SCOPED_TRACE (numOutputs);
         const int srcLen = numOutputs + 511;
-        const auto src = dsptest::randomSignal (std::size_t (srcLen), 3);
-        const auto kernelA = dsptest::randomKernel (4);
-        const auto kernelB = dsptest::randomKernel (6);
+        const auto src = DspTest::randomSignal (std::size_t (srcLen), 3);
+        const auto kernelA = DspTest::randomKernel (4);
+        const auto kernelB = DspTest::randomKernel (6);
 
         std::vector<double> shifted (std::size_t (srcLen) + 3);
         std::memcpy (shifted.data() + 3, src.data(), sizeof (double) * std::size_t (srcLen));
@@ -92,12 +94,12 @@ TEST (ValidConvolutionResults, MoreKernelsInOneCallThanTheCacheHoldsEachGetTheir
     // the same call still needs.
     const int numOutputs = 2048;
     const int srcLen = numOutputs + 511;
-    const auto src = dsptest::randomSignal (std::size_t (srcLen), 14);
+    const auto src = DspTest::randomSignal (std::size_t (srcLen), 14);
     std::vector<std::vector<double>> kernels, outputs;
 
     for (std::uint32_t seed = 60; seed < 66; ++seed)
     {
-        kernels.push_back (dsptest::randomKernel (seed));
+        kernels.push_back (DspTest::randomKernel (seed));
         outputs.emplace_back (std::size_t (numOutputs));
     }
 
@@ -117,18 +119,18 @@ TEST (ValidConvolutionResults, MoreKernelsInOneCallThanTheCacheHoldsEachGetTheir
     {
         SCOPED_TRACE (i);
         const auto expected = validReference (src, kernels[i]);
-        EXPECT_LT (dsptest::maxAbsDifference (outputs[i].data(), expected.data(), expected.size()), 1e-14);
+        EXPECT_LT (DspTest::maxAbsDifference (outputs[i].data(), expected.data(), expected.size()), 1e-14);
     }
 }
 
 TEST (ValidConvolutionResults, AKernelFoundInTheCacheGivesTheSameOutputAsANewOne)
 {
     const int srcLen = 2048 + 511;
-    const auto src = dsptest::randomSignal (std::size_t (srcLen), 8);
+    const auto src = DspTest::randomSignal (std::size_t (srcLen), 8);
     std::vector<std::vector<double>> kernels;
 
     for (std::uint32_t seed = 20; seed < 27; ++seed)
-        kernels.push_back (dsptest::randomKernel (seed));
+        kernels.push_back (DspTest::randomKernel (seed));
 
     auto convolution = makeValidConvolution (srcLen, 512);
     std::vector<double> first (2048), again (2048);
