@@ -8,6 +8,9 @@
 #include <limits>
 #include <new>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr double temperatureCelsius = 14.0;
@@ -372,8 +375,10 @@ void QvBrevoltaAudioProcessor::notifyEditorOfUnits()
         listener->audioProcessorChanged (this, ChangeDetails{}.withParameterInfoChanged (true));
 }
 
+} // namespace brevolta
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new QvBrevoltaAudioProcessor();
+    return new brevolta::QvBrevoltaAudioProcessor();
 }

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace brevolta
+{
+
 /** The plug-in instance that the format wrappers create, one per instance in
     the host.
 
@@ -46,7 +49,7 @@
     The processor reports no latency and no tail, although the filter delays
     the sound by 256 samples at every setting.
 */
-class QvBrevoltaAudioProcessor : public juce::AudioProcessor, public brevolta::EqManagerDelegate, public juce::Timer
+class QvBrevoltaAudioProcessor : public juce::AudioProcessor, public EqManagerDelegate, public juce::Timer
 {
 public:
     /** The processor of a real plug-in: JUCE's host detection, the user's own
@@ -158,7 +161,7 @@ private:
     bool isAudioSuite = false;
     std::int64_t prepareTime = 0;
 
-    brevolta::EqManager engine;
+    EqManager engine;
     PeakMeterBank peakMeters;
     std::vector<double> workBuffer;
 
@@ -195,3 +198,5 @@ private:
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
                                QvBrevoltaAudioProcessor* processor,
                                std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
+
+} // namespace brevolta

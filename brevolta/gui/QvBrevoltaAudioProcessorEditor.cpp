@@ -4,6 +4,8 @@
 #include "MakerSite.h"
 #include "ScreenPresence.h"
 
+using namespace brevolta;
+
 namespace
 {
 constexpr int editorWidth = 750;

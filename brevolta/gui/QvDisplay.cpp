@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double feetPerMetre = 3.280839895;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+using namespace brevolta;
+
 //==============================================================================
 namespace
 {
