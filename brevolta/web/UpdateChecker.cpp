@@ -10,7 +10,8 @@
 #include <mutex>
 #include <system_error>
 
-using namespace brevolta;
+namespace brevolta
+{
 
 //==============================================================================
 namespace
@@ -272,3 +273,5 @@ ScopedUpdateThreadStartFailure::~ScopedUpdateThreadStartFailure()
 {
     --threadStartFailures;
 }
+
+} // namespace brevolta

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace brevolta;
+
 TEST (MakerSiteTest, PagesLieOnTheBareDomainOverHttps)
 {
     const auto domain = MakerSite::getDomain();
