@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr int sampleRateHz = 48000;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+namespace brevolta
+{
+
 namespace
 {
-using namespace aax::stemFormats;
+using namespace Aax::StemFormats;
 
 // Sizes of the algorithm context's fields, as the AAX wrapper lays them out.
 constexpr std::uint32_t bypassPortBytes = sizeof (std::int32_t);
@@ -69,8 +72,8 @@ juce::AudioProcessor::BusesLayout getDefaultLayoutWithAllBusesEnabled (const juc
     return layout;
 }
 
-void describeComponent (aax::ComponentDescriptor& component, aax::StemFormat inputFormat,
-                        aax::StemFormat outputFormat)
+void describeComponent (Aax::ComponentDescriptor& component, Aax::StemFormat inputFormat,
+                        Aax::StemFormat outputFormat)
 {
     component.addAudioIn (AaxEffectDescription::inputChannelsField);
     component.addAudioOut (AaxEffectDescription::outputChannelsField);
@@ -85,16 +88,16 @@ void describeComponent (aax::ComponentDescriptor& component, aax::StemFormat inp
     component.addPrivateData (AaxEffectDescription::meterTapBuffersField, placeholderBytes);
 
     auto* properties = component.newPropertyMap();
-    properties->addProperty (aax::propertyManufacturerId, JucePlugin_AAXManufacturerCode);
-    properties->addProperty (aax::propertyProductId, JucePlugin_AAXProductId);
-    properties->addProperty (aax::propertyCanBypass, JucePlugin_AAXDisableBypass ? 0 : 1);
-    properties->addProperty (aax::propertyInputStemFormat, inputFormat);
-    properties->addProperty (aax::propertyOutputStemFormat, outputFormat);
-    properties->addProperty (aax::propertyPlugInIdNative,
+    properties->addProperty (Aax::propertyManufacturerId, JucePlugin_AAXManufacturerCode);
+    properties->addProperty (Aax::propertyProductId, JucePlugin_AAXProductId);
+    properties->addProperty (Aax::propertyCanBypass, JucePlugin_AAXDisableBypass ? 0 : 1);
+    properties->addProperty (Aax::propertyInputStemFormat, inputFormat);
+    properties->addProperty (Aax::propertyOutputStemFormat, outputFormat);
+    properties->addProperty (Aax::propertyPlugInIdNative,
                              AaxEffectDescription::getPluginId (inputFormat, outputFormat, false));
-    properties->addProperty (aax::propertyPlugInIdAudioSuite,
+    properties->addProperty (Aax::propertyPlugInIdAudioSuite,
                              AaxEffectDescription::getPluginId (inputFormat, outputFormat, true));
-    properties->addProperty (aax::propertyMultiMonoSupport, JucePlugin_AAXDisableMultiMono ? 0 : 1);
+    properties->addProperty (Aax::propertyMultiMonoSupport, JucePlugin_AAXDisableMultiMono ? 0 : 1);
 
     // No side-chain bus: a placeholder keeps the context without gaps.
     component.addPrivateData (AaxEffectDescription::sideChainBuffersField, placeholderBytes);
@@ -102,21 +105,21 @@ void describeComponent (aax::ComponentDescriptor& component, aax::StemFormat inp
     component.addProcessProcNative (properties);
 }
 
-void describeComponents (aax::EffectDescriptor& descriptor, const juce::AudioProcessor& processor,
-                         const aax::FeatureInfo* stemFormatFeature)
+void describeComponents (Aax::EffectDescriptor& descriptor, const juce::AudioProcessor& processor,
+                         const Aax::FeatureInfo* stemFormatFeature)
 {
-    const auto numInputFormats = processor.getBusCount (true) > 0 ? (int)aax::allStemFormats.size() : 0;
-    const auto numOutputFormats = processor.getBusCount (false) > 0 ? (int)aax::allStemFormats.size() : 0;
+    const auto numInputFormats = processor.getBusCount (true) > 0 ? (int)Aax::allStemFormats.size() : 0;
+    const auto numOutputFormats = processor.getBusCount (false) > 0 ? (int)Aax::allStemFormats.size() : 0;
 
     for (int inIndex = 0; inIndex < std::max (numInputFormats, 1); ++inIndex)
     {
-        const auto inputFormat = numInputFormats > 0 ? aax::allStemFormats[(size_t)inIndex].format : none;
+        const auto inputFormat = numInputFormats > 0 ? Aax::allStemFormats[(size_t)inIndex].format : none;
         const auto inputLayout = AaxEffectDescription::getChannelSetForStemFormat (inputFormat);
 
         for (int outIndex = 0; outIndex < std::max (numOutputFormats, 1); ++outIndex)
         {
             const auto outputFormat =
-                numOutputFormats > 0 ? aax::allStemFormats[(size_t)outIndex].format : none;
+                numOutputFormats > 0 ? Aax::allStemFormats[(size_t)outIndex].format : none;
             const auto outputLayout = AaxEffectDescription::getChannelSetForStemFormat (outputFormat);
 
             if (!AaxEffectDescription::hostSupportsStemFormat (inputFormat, stemFormatFeature) ||
@@ -139,16 +142,16 @@ void describeComponents (aax::EffectDescriptor& descriptor, const juce::AudioPro
 }
 } // namespace
 
-aax::Result AaxEffectDescription::getEffectDescriptions (aax::Collection* collection)
+Aax::Result AaxEffectDescription::getEffectDescriptions (Aax::Collection* collection)
 {
     return getEffectDescriptions (collection, &createPluginFilter);
 }
 
-aax::Result AaxEffectDescription::getEffectDescriptions (aax::Collection* collection,
+Aax::Result AaxEffectDescription::getEffectDescriptions (Aax::Collection* collection,
                                                          ProcessorFactory createProcessor)
 {
     if (collection == nullptr)
-        return aax::AAX_ERROR_NULL_OBJECT;
+        return Aax::AAX_ERROR_NULL_OBJECT;
 
     const juce::ScopedJuceInitialiser_GUI libraryInitialiser;
     const auto* stemFormatFeature = collection->acquireStemFormatFeatureInfo();
@@ -156,7 +159,7 @@ aax::Result AaxEffectDescription::getEffectDescriptions (aax::Collection* collec
     auto* descriptor = collection->newDescriptor();
 
     if (descriptor == nullptr)
-        return aax::AAX_ERROR_NULL_OBJECT;
+        return Aax::AAX_ERROR_NULL_OBJECT;
 
     {
         const ScopedAaxWrapperType wrapperType;
@@ -169,10 +172,10 @@ aax::Result AaxEffectDescription::getEffectDescriptions (aax::Collection* collec
         for (const auto& name : names)
             descriptor->addName (name.toRawUTF8());
 
-        descriptor->addCategory (aax::plugInCategoryEffect);
-        descriptor->addResourceInfo (aax::ResourceType::pageTable, pageTableFileName);
-        descriptor->addProcPtr (aax::ProcPtrId::createEffectGui);
-        descriptor->addProcPtr (aax::ProcPtrId::createEffectParameters);
+        descriptor->addCategory (Aax::plugInCategoryEffect);
+        descriptor->addResourceInfo (Aax::ResourceType::pageTable, pageTableFileName);
+        descriptor->addProcPtr (Aax::ProcPtrId::createEffectGui);
+        descriptor->addProcPtr (Aax::ProcPtrId::createEffectParameters);
 
         // Without a processor there are no layouts to offer; the effect is then
         // described without components rather than not at all.
@@ -186,33 +189,33 @@ aax::Result AaxEffectDescription::getEffectDescriptions (aax::Collection* collec
     collection->addPackageName (JucePlugin_Name);
     collection->setPackageVersion (JucePlugin_VersionCode);
 
-    return aax::AAX_SUCCESS;
+    return Aax::AAX_SUCCESS;
 }
 
-bool AaxEffectDescription::hostSupportsStemFormat (aax::StemFormat format,
-                                                   const aax::FeatureInfo* stemFormatFeature)
+bool AaxEffectDescription::hostSupportsStemFormat (Aax::StemFormat format,
+                                                   const Aax::FeatureInfo* stemFormatFeature)
 {
     if (stemFormatFeature != nullptr)
     {
-        aax::SupportLevel level{};
+        Aax::SupportLevel level{};
 
-        if (stemFormatFeature->getSupportLevel (level) == aax::AAX_SUCCESS &&
-            level == aax::SupportLevel::byProperty)
+        if (stemFormatFeature->getSupportLevel (level) == Aax::AAX_SUCCESS &&
+            level == Aax::SupportLevel::byProperty)
         {
             if (const auto* properties = stemFormatFeature->getProperties())
             {
                 const auto asked = format == ambisonics1 ? ambisonics2 : format;
 
                 if (const auto answer = properties->getProperty (asked))
-                    return *answer == static_cast<std::int32_t> (aax::SupportLevel::supported);
+                    return *answer == static_cast<std::int32_t> (Aax::SupportLevel::supported);
             }
         }
     }
 
-    return aax::getStemFormatIndex (format) <= lastIndexSupportedWithoutHostAnswer;
+    return Aax::getStemFormatIndex (format) <= lastIndexSupportedWithoutHostAnswer;
 }
 
-juce::AudioChannelSet AaxEffectDescription::getChannelSetForStemFormat (aax::StemFormat format)
+juce::AudioChannelSet AaxEffectDescription::getChannelSetForStemFormat (Aax::StemFormat format)
 {
     using Set = juce::AudioChannelSet;
 
@@ -348,10 +351,10 @@ bool AaxEffectDescription::findLayoutForMainBuses (const juce::AudioProcessor& p
     return true;
 }
 
-std::int32_t AaxEffectDescription::getPluginIdFormatNumber (aax::StemFormat format)
+std::int32_t AaxEffectDescription::getPluginIdFormatNumber (Aax::StemFormat format)
 {
     // JUCE's numbers, in JUCE's order, then ours for the formats JUCE lacks.
-    static constexpr aax::StemFormat numbered[]{
+    static constexpr Aax::StemFormat numbered[]{
         none,          mono,          stereo,        lcr,           lcrs,          quad,
         surround5_0,   surround5_1,   surround6_0,   surround6_1,   dts7_0,        dts7_1,
         sdds7_0,       sdds7_1,       surround7_0_2, surround7_1_2, ambisonics1,   ambisonics2,
@@ -363,7 +366,7 @@ std::int32_t AaxEffectDescription::getPluginIdFormatNumber (aax::StemFormat form
     return found != std::end (numbered) ? static_cast<std::int32_t> (found - std::begin (numbered)) : 0;
 }
 
-std::int32_t AaxEffectDescription::getPluginId (aax::StemFormat input, aax::StemFormat output,
+std::int32_t AaxEffectDescription::getPluginId (Aax::StemFormat input, Aax::StemFormat output,
                                                 bool forAudioSuite)
 {
     const std::int32_t base = forAudioSuite ? 0x6a796161  // 'jyaa'
@@ -371,3 +374,5 @@ std::int32_t AaxEffectDescription::getPluginId (aax::StemFormat input, aax::Stem
 
     return base + ((getPluginIdFormatNumber (input) << 8) | getPluginIdFormatNumber (output));
 }
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace brevolta
+{
+
 /** What the AAX module tells an AAX host about the plug-in: the effect, its
     names and category, and one component per pair of stem formats that both
     the host and the processor support.
@@ -22,7 +25,7 @@ public:
     /** Describes the plug-in to the host's collection. Returns AAX_SUCCESS, or
         AAX_ERROR_NULL_OBJECT (describing nothing) when the host gives no
         collection or no effect descriptor. */
-    static aax::Result getEffectDescriptions (aax::Collection* collection);
+    static Aax::Result getEffectDescriptions (Aax::Collection* collection);
 
     /** Makes the processor whose buses and layouts the description reads. */
     using ProcessorFactory = juce::AudioProcessor*(JUCE_CALLTYPE*)();
@@ -30,18 +33,18 @@ public:
     /** The same, with the processor made by the given factory instead of
         createPluginFilter. A factory that gives no processor leaves the effect
         without components. */
-    static aax::Result getEffectDescriptions (aax::Collection* collection, ProcessorFactory createProcessor);
+    static Aax::Result getEffectDescriptions (Aax::Collection* collection, ProcessorFactory createProcessor);
 
     /** True when the host counts the stem format as supported: by its answer
         for that format when it answers by property, otherwise for the formats
         up to 7.1 DTS. First-order ambisonics takes the host's answer for
         second-order ambisonics, which some hosts wrongly refuse for first order
         while supporting it. */
-    static bool hostSupportsStemFormat (aax::StemFormat format, const aax::FeatureInfo* stemFormatFeature);
+    static bool hostSupportsStemFormat (Aax::StemFormat format, const Aax::FeatureInfo* stemFormatFeature);
 
     /** The JUCE channel layout of a stem format; disabled for none or an
         unknown format. */
-    static juce::AudioChannelSet getChannelSetForStemFormat (aax::StemFormat format);
+    static juce::AudioChannelSet getChannelSetForStemFormat (Aax::StemFormat format);
 
     /** Asks the processor, starting from its default layout with every bus
         enabled, to take the input and then the output layout on its main buses.
@@ -56,10 +59,10 @@ public:
         number shifted by 8 bits plus the output format's number. The numbers
         are JUCE's for the formats JUCE knows (1 = mono to 18 = third-order
         ambisonics, 0 = none) and continue from 19 for the others. */
-    static std::int32_t getPluginId (aax::StemFormat input, aax::StemFormat output, bool forAudioSuite);
+    static std::int32_t getPluginId (Aax::StemFormat input, Aax::StemFormat output, bool forAudioSuite);
 
     /** The number a stem format contributes to a plug-in ID; see getPluginId. */
-    static std::int32_t getPluginIdFormatNumber (aax::StemFormat format);
+    static std::int32_t getPluginIdFormatNumber (Aax::StemFormat format);
 
     /** Field indices of the algorithm context that every component describes,
         in the order of the context's fields. */
@@ -77,3 +80,5 @@ public:
 
     static constexpr const char* pageTableFileName = "BrvAAXPageTable.xml";
 };
+
+} // namespace brevolta

@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+namespace brevolta
+{
+
 namespace
 {
 class JuceHostEnvironment final : public HostEnvironment
@@ -27,3 +30,5 @@ HostEnvironment& HostEnvironment::getDefault()
     static JuceHostEnvironment environment;
     return environment;
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace brevolta
+{
+
 /** What the processor needs to know about the host it runs in, and the clock it
     measures offline renders with.
 
@@ -33,3 +36,5 @@ public:
         clock. Lives for the whole program. */
     static HostEnvironment& getDefault();
 };
+
+} // namespace brevolta

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 // A host requires normalised values within 0 to 1.
@@ -84,3 +87,5 @@ juce::String HostParameter::getCurrentValueAsText() const
 {
     return delegate != nullptr ? delegate->getParameterCurrentValueAsText (this) : juce::String ("0.0");
 }
+
+} // namespace brevolta

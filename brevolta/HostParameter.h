@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace brevolta
+{
+
 /** A host-visible parameter that keeps no value of its own: every value,
     default, name, label and text query and every value change goes to its
     HostParameterDelegate, which it does not own.
@@ -48,3 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostParameter)
 };
+
+} // namespace brevolta

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace brevolta
+{
+
 class HostParameter;
 
 /** What a HostParameter asks of its owner: the owner keeps every value, name
@@ -29,3 +32,5 @@ public:
         which the parameter mends before a host sees it. */
     virtual float getParameterValueForText (const HostParameter* parameter, juce::String text) const = 0;
 };
+
+} // namespace brevolta

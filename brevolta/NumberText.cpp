@@ -19,7 +19,7 @@ template <typename... Format> juce::String toChars (double number, Format... for
 }
 } // namespace
 
-namespace NumberText
+namespace brevolta::NumberText
 {
 juce::String fixed (double number, int decimals)
 {
@@ -30,4 +30,4 @@ juce::String general (double number)
 {
     return toChars (number, std::chars_format::general, 6);
 }
-} // namespace NumberText
+} // namespace brevolta::NumberText

@@ -11,7 +11,7 @@
     Infinities and NaN come out as printf writes them: "inf", "-inf", "nan",
     "-nan".
 */
-namespace NumberText
+namespace brevolta::NumberText
 {
 /** printf's "%.<decimals>f": fixed notation, rounded to that many digits
     after the point ("%.1f" for 1, "%.0f" for 0). */
@@ -20,4 +20,4 @@ juce::String fixed (double number, int decimals);
 /** printf's "%g": six significant digits in the shorter of fixed and
     exponent notation, trailing zeros removed (1500, 1234.57, 1.2345e+07). */
 juce::String general (double number);
-} // namespace NumberText
+} // namespace brevolta::NumberText

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace brevolta
+{
+
 /** What a parameter value means, and so which curves, display units and
     texts its ParameterModel uses. The numbers are fixed: they are stored as
     32-bit values.
@@ -15,3 +18,5 @@ enum class ParameterKind : std::int32_t
     distance = 4,      ///< metres, 0 to 152.4000000006 (500 ft)
     gain = 5           ///< a linear factor, shown in dB
 };
+
+} // namespace brevolta

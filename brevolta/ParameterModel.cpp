@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace brevolta
+{
+
 namespace
 {
 using ParameterRanges::attenuationMaximumDbPerDoubling;
@@ -280,3 +283,5 @@ void ParameterModel::setImperial (bool shouldBeImperial) noexcept
 {
     imperial.store (shouldBeImperial);
 }
+
+} // namespace brevolta

@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+namespace brevolta
+{
+
 /** The value of one user parameter in its native unit (metres, dB per
     doubling, a linear gain factor), with the conversions between its
     normalised form (0 to 1, used by the host and the knobs), its native
@@ -115,3 +118,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ParameterModel)
 };
+
+} // namespace brevolta

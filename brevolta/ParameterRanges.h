@@ -8,7 +8,7 @@
     Every range starts at 0. The distance limits are 500 ft and 90 ft, written
     in metres with the digits the product has always used.
 */
-namespace ParameterRanges
+namespace brevolta::ParameterRanges
 {
 constexpr double distanceMaximumMetres = 152.4000000006; // 500 ft
 constexpr double distanceDefaultMetres = 27.4320000001;  // 90 ft
@@ -18,4 +18,4 @@ constexpr double attenuationDefaultDbPerDoubling = 1.5;
 
 constexpr double gainMaximumLinear = 10.0; // +20 dB
 constexpr double gainDefaultLinear = 1.0;  // 0 dB
-} // namespace ParameterRanges
+} // namespace brevolta::ParameterRanges

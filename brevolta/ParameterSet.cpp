@@ -6,6 +6,9 @@
 #include <cmath>
 #include <utility>
 
+namespace brevolta
+{
+
 ParameterSet::Entry::Entry (const char* idToUse, const char* nameToUse, ParameterKind kind, double maximum,
                             double defaultValue)
     : id (idToUse), name (nameToUse), model (kind, 0.0, maximum, defaultValue)
@@ -149,3 +152,5 @@ float ParameterSet::getParameterValueForText (const HostParameter* parameter, ju
     const auto* entry = find (parameter);
     return entry != nullptr ? (float)entry->model.normalisedForText (text) : 0.0f;
 }
+
+} // namespace brevolta

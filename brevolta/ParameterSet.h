@@ -9,6 +9,9 @@
 #include <array>
 #include <atomic>
 
+namespace brevolta
+{
+
 /** The plug-in's three host parameters, "D" (distance), "DA" (distance
     attenuation) and "G" (gain): each with its name, its value model and its
     normalised value, and the HostParameterDelegate that answers for them.
@@ -129,3 +132,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ParameterSet)
 };
+
+} // namespace brevolta

@@ -1,5 +1,8 @@
 #include "PeakMeterBank.h"
 
+namespace brevolta
+{
+
 PeakMeterBank::PeakMeterBank() noexcept
 {
     for (auto& slot : slots)
@@ -47,3 +50,5 @@ double PeakMeterBank::readAndReset (std::size_t channel) noexcept
 
     return slots[channel].exchange (0.0);
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstddef>
 
+namespace brevolta
+{
+
 /** Carries the output peak of each of the first 16 output channels from the
     audio thread to the editor's timer. Each slot is an atomic double written
     and read by exchange: a stored peak replaces the previous one (peaks are
@@ -37,3 +40,5 @@ private:
     PeakMeterBank (const PeakMeterBank&) = delete;
     PeakMeterBank& operator= (const PeakMeterBank&) = delete;
 };
+
+} // namespace brevolta

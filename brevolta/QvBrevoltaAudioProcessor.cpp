@@ -9,6 +9,9 @@
 #include <limits>
 #include <new>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr int announcementDelayMs = 200;
@@ -370,8 +373,10 @@ void QvBrevoltaAudioProcessor::notifyEditorOfUnits()
         listener->audioProcessorChanged (this, ChangeDetails{}.withParameterInfoChanged (true));
 }
 
+} // namespace brevolta
+
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new QvBrevoltaAudioProcessor();
+    return new brevolta::QvBrevoltaAudioProcessor();
 }

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace brevolta
+{
+
 /** The plug-in instance that the format wrappers create, one per instance in
     the host.
 
@@ -195,3 +198,5 @@ private:
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,
                                QvBrevoltaAudioProcessor* processor,
                                std::shared_ptr<UpdateCheckCancellation> cancellation = nullptr);
+
+} // namespace brevolta

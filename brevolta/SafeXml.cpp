@@ -1,6 +1,6 @@
 #include "SafeXml.h"
 
-namespace SafeXml
+namespace brevolta::SafeXml
 {
 namespace
 {
@@ -121,4 +121,4 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth)
 
     return juce::XmlDocument::parse (text);
 }
-} // namespace SafeXml
+} // namespace brevolta::SafeXml

@@ -17,7 +17,7 @@
 
     Pure functions: call them from any thread. They allocate.
 */
-namespace SafeXml
+namespace brevolta::SafeXml
 {
 /** True when the text declares no DTD and none of its elements lies deeper
     than maxDepth (the root element is at depth 1). Comments, CDATA sections
@@ -29,4 +29,4 @@ bool isPlainAndShallow (const juce::String& text, int maxDepth);
 /** The text's root element, or nullptr when the text is refused by
     isPlainAndShallow or does not parse. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int maxDepth);
-} // namespace SafeXml
+} // namespace brevolta::SafeXml

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr const char* makerFolderName = "Quorvane";
@@ -309,3 +312,5 @@ bool SettingsFile::isMetricUnitsText (const juce::String& text)
 {
     return text != imperialText;
 }
+
+} // namespace brevolta

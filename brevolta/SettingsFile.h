@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace brevolta
+{
+
 /** The per-user settings file that keeps the units choice outside any project:
     an XML properties file "Brevolta.settings" in the folder Quorvane/Brevolta
     under the user's application-data folder, in juce::PropertiesFile's XML
@@ -97,3 +100,5 @@ private:
     juce::File applicationDataFolder;
     juce::PropertiesFile::Options options;
 };
+
+} // namespace brevolta

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace StateFormat
+namespace brevolta::StateFormat
 {
 namespace
 {
@@ -157,4 +157,4 @@ double readNumber (const juce::String& text)
 
     return text.getDoubleValue();
 }
-} // namespace StateFormat
+} // namespace brevolta::StateFormat

@@ -22,7 +22,7 @@
 
     Pure functions: call them from any thread. They allocate.
 */
-namespace StateFormat
+namespace brevolta::StateFormat
 {
 const char* const tag = "Root";
 const char* const id = "Brv001";
@@ -73,4 +73,4 @@ juce::String completeText (const void* data, int sizeInBytes);
     number), but a number whose exponent has ten digits or more is what it
     stands for: infinite for a positive exponent, 0 for a negative one. */
 double readNumber (const juce::String& text);
-} // namespace StateFormat
+} // namespace brevolta::StateFormat

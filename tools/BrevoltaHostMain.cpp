@@ -15,5 +15,5 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::CharPointer_UTF8 (argv[i]));
 
-    return HostCommandLine::run (arguments, std::cout, std::cerr);
+    return brevolta::HostCommandLine::run (arguments, std::cout, std::cerr);
 }

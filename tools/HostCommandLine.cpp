@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+namespace brevolta
+{
+
 namespace
 {
 struct Options
@@ -524,3 +527,5 @@ int HostCommandLine::run (const juce::StringArray& arguments, std::ostream& out,
 
     return 0;
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 
 #include <ostream>
 
+namespace brevolta
+{
+
 /** The console host's command line: loads a VST3 plug-in, prints what a host
     sees of it, sets its parameters, renders audio through it and saves or
     restores its state.
@@ -54,3 +57,5 @@ public:
 
     static const char* getUsage() noexcept;
 };
+
+} // namespace brevolta

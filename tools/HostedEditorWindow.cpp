@@ -9,6 +9,9 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+namespace brevolta
+{
+
 class HostedEditorWindow::Window final : public juce::DocumentWindow
 {
 public:
@@ -107,3 +110,5 @@ void HostedEditorWindow::handleNextEvent()
 {
     juce::dispatchNextMessageOnSystemQueue (false);
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace brevolta
+{
+
 /** A hosted plug-in's editor in a window of its own on the desktop, as a host
     shows it: the plug-in draws into its own window, embedded in ours.
 
@@ -57,3 +60,5 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Window> window;
 };
+
+} // namespace brevolta

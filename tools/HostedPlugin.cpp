@@ -1,5 +1,8 @@
 #include "HostedPlugin.h"
 
+namespace brevolta
+{
+
 namespace
 {
 /** The parameter number JUCE's VST3 wrapper gives a parameter with this
@@ -234,3 +237,5 @@ bool HostedPlugin::loadState (const juce::File& file)
     setState (state);
     return true;
 }
+
+} // namespace brevolta

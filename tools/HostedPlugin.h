@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 /** One instance of a VST3 plug-in loaded from its module by JUCE's VST3 hosting,
     as a host sees it: its published identity, its parameters, its channel
     layouts, offline rendering in blocks, and its saved state.
@@ -93,3 +96,5 @@ private:
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
+
+} // namespace brevolta

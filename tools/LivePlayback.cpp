@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+namespace brevolta
+{
+
 bool LivePlayback::start (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& audio,
                           double sampleRateHz, int blockSizeSamples)
 {
@@ -78,3 +81,5 @@ void LivePlayback::run()
         std::this_thread::sleep_until (due);
     }
 }
+
+} // namespace brevolta

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+namespace brevolta
+{
+
 /** Plays a piece of audio through a hosted plug-in in real time, over and
     over, on a thread of its own, as a host's audio thread does while the
     transport runs. Nothing is heard: the output is discarded.
@@ -35,3 +38,5 @@ private:
     std::atomic<bool> stopRequested{false};
     std::thread thread;
 };
+
+} // namespace brevolta

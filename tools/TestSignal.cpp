@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 juce::AudioBuffer<float> TestSignal::create (double sampleRateHz)
 {
     const auto numSamples = (int)std::lround (lengthSeconds * sampleRateHz);
@@ -56,3 +59,5 @@ juce::AudioBuffer<float> TestSignal::create (double sampleRateHz)
     signal.applyGain (1, 0, numSamples, 0.5f);
     return signal;
 }
+
+} // namespace brevolta

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace brevolta
+{
+
 /** The host's built-in test signal: two seconds of stereo that show what the
     plug-in does to transients, to a broad spectrum and to each frequency.
 
@@ -19,3 +22,5 @@ public:
 
     static juce::AudioBuffer<float> create (double sampleRateHz);
 };
+
+} // namespace brevolta

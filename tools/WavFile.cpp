@@ -2,6 +2,9 @@
 
 #include <memory>
 
+namespace brevolta
+{
+
 bool WavFile::read (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRateHz)
 {
     juce::WavAudioFormat wav;
@@ -43,3 +46,5 @@ bool WavFile::write (const juce::File& file, const juce::AudioBuffer<float>& aud
     stream.release(); // the writer owns the stream now
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
+
+} // namespace brevolta

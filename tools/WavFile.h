@@ -2,6 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+namespace brevolta
+{
+
 /** Reading and writing whole WAV files. */
 class WavFile
 {
@@ -17,3 +20,5 @@ public:
     static bool write (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRateHz,
                        int bitsPerSample = 24);
 };
+
+} // namespace brevolta

@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 #endif
 
-namespace WindowCapture
+namespace brevolta::WindowCapture
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
@@ -132,4 +132,4 @@ juce::Image captureWindow (juce::uint64, juce::Rectangle<int>)
     return {};
 }
 #endif
-} // namespace WindowCapture
+} // namespace brevolta::WindowCapture

@@ -6,7 +6,7 @@
     windows of other programs or plug-ins embedded in it included: the picture
     a user sees, not what JUCE would paint. X11 only; elsewhere it gives an
     invalid image. */
-namespace WindowCapture
+namespace brevolta::WindowCapture
 {
 /** The pixels of the window that shows this component, as an RGB image of the
     window's size, or of this area of it (in the window's pixels); an invalid
@@ -16,4 +16,4 @@ juce::Image captureWindowOf (juce::Component& shownComponent, juce::Rectangle<in
 /** The same for a window given by its ID in the windowing system, which may
     belong to another program. */
 juce::Image captureWindow (juce::uint64 windowId, juce::Rectangle<int> area = {});
-} // namespace WindowCapture
+} // namespace brevolta::WindowCapture

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 AirAbsorption::AirAbsorption (double temperatureCelsius, double humidityPercent) noexcept
 {
     const double kelvin = temperatureCelsius + 273.15;
@@ -49,3 +52,5 @@ double airAbsorptionDbPerMetre (double temperatureCelsius, double humidityPercen
 {
     return AirAbsorption (temperatureCelsius, humidityPercent).dbPerMetre (frequencyHz);
 }
+
+} // namespace brevolta

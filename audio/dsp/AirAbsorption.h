@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 /** Pure-tone atmospheric absorption (ISO 9613-1) in dB per metre at one
     standard atmosphere, for a temperature in degrees Celsius, a relative
     humidity in percent and a frequency in hertz. No clamping: absurd inputs give
@@ -28,3 +31,5 @@ private:
     double relaxationScale;
     double classicalTerm;
 };
+
+} // namespace brevolta

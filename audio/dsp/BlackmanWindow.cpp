@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -40,3 +43,5 @@ void fillBlackmanWindow (double* w) noexcept
     for (int i = 0; i < windowLength; ++i)
         w[i] = scale * w[i];
 }
+
+} // namespace brevolta

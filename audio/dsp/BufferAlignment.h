@@ -6,7 +6,7 @@
 // The stand-in lays its specs, tables and work arrays out in memory that the
 // caller owns, each piece on a 64-byte boundary.
 
-namespace dsp
+namespace brevolta
 {
 
 /** bytes rounded up to a whole number of 64-byte lines. */
@@ -22,4 +22,4 @@ inline unsigned char* alignUp (unsigned char* pointer) noexcept
     return pointer + ((64 - (address & 63)) & 63);
 }
 
-} // namespace dsp
+} // namespace brevolta

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <memory>
 
+namespace brevolta
+{
+
 /** One block of aligned memory (from ippsMalloc_8u) cut into the pieces that
     one of the engine's convolutions works in: transform tables, work arrays,
     delay lines, cached spectra. Each piece starts on a 64-byte boundary.
@@ -29,7 +32,7 @@ public:
     T* take (std::size_t count) noexcept
     {
         T* piece = memory != nullptr ? reinterpret_cast<T*> (memory.get() + used) : nullptr;
-        used += dsp::roundUp (sizeof (T) * count);
+        used += roundUp (sizeof (T) * count);
         return piece;
     }
 
@@ -71,3 +74,5 @@ private:
     std::unique_ptr<unsigned char, IppFree> memory;
     std::size_t used = 0;
 };
+
+} // namespace brevolta

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+namespace brevolta
+{
+
 ConvolutionAlgorithm::ConvolutionAlgorithm() = default;
 
 ConvolutionAlgorithm::~ConvolutionAlgorithm()
@@ -139,3 +142,5 @@ void ConvolutionAlgorithm::processPiece (const double* input, int numSamples, in
     state.delayLineContinues = false;
     valid.process (source, numSamples + kept, kernels, numKernels, kernelLength, outputs);
 }
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace brevolta
+{
+
 /** Streaming FIR convolution of several channels with 512-tap kernels.
 
     Each channel keeps its last 511 input samples, so block after block the
@@ -95,3 +98,5 @@ private:
     ValidConvolution valid;
     PartitionedConvolution partitioned;
 };
+
+} // namespace brevolta

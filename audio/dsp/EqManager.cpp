@@ -10,6 +10,9 @@
 #include <exception>
 #include <new>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr int kernelLength = EqManager::kernelLength;
@@ -372,3 +375,5 @@ void EqManager::getResponseCurve (std::vector<double>& out, int n) const
         out[std::size_t (i)] = getResponseAt (f);
     }
 }
+
+} // namespace brevolta

@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 class ConvolutionAlgorithm;
 
 /** The air-absorption engine of one plug-in instance.
@@ -164,3 +167,5 @@ private:
 
     std::uint64_t kernelDesignCount = 0;
 };
+
+} // namespace brevolta

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 /** What the engine asks its owner for when it draws the response curve.
 
     Only the response-curve functions of EqManager call these; audio processing
@@ -23,3 +26,5 @@ public:
 
     virtual ~EqManagerDelegate() = default;
 };
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+namespace brevolta
+{
+
 struct Fft::State
 {
     std::size_t numPoints = 0;
@@ -89,3 +92,5 @@ bool Fft::forward (const std::complex<double>* in, std::complex<double>* out) co
     return ippsFFTFwd_CToC_64fc (reinterpret_cast<const Ipp64fc*> (in), reinterpret_cast<Ipp64fc*> (out),
                                  state->spec, state->workBuffer.get()) == ippStsNoErr;
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <memory>
 
+namespace brevolta
+{
+
 /** An inverse complex double FFT of a power-of-two size, scaled by 1/size.
 
     Owns its platform state (the transform's tables and work memory) through
@@ -40,3 +43,5 @@ public:
 private:
     std::unique_ptr<State> state;
 };
+
+} // namespace brevolta

@@ -1,5 +1,8 @@
 #include "FftHelper.h"
 
+namespace brevolta
+{
+
 FftHelper::FftHelper (int numPoints) : size (numPoints > 0 ? numPoints : 0)
 {
     fft.prepare (size);
@@ -18,3 +21,5 @@ void FftHelper::transform (const double* in, double* out) noexcept
     for (int j = 0; j < size; ++j)
         out[j] = output[std::size_t (j)].real();
 }
+
+} // namespace brevolta

@@ -6,6 +6,9 @@
 #include <complex>
 #include <vector>
 
+namespace brevolta
+{
+
 /** The 512-point inverse transform of the kernel design, with its buffers. */
 class FftHelper
 {
@@ -24,3 +27,5 @@ private:
     std::vector<std::complex<double>> input, output;
     Fft fft;
 };
+
+} // namespace brevolta

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace dsp
+namespace brevolta
 {
 
 namespace
@@ -263,4 +263,4 @@ void FftPlan::run (double* re, double* im, bool firstPassDone) const noexcept
                             { runStages<decltype (wide)::value> (re, im, size, twiddles, firstPassDone); });
 }
 
-} // namespace dsp
+} // namespace brevolta

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dsp
+namespace brevolta
 {
 
 /** The tables of one power-of-two complex FFT, kept in memory that the caller
@@ -53,4 +53,4 @@ private:
     const double* twiddles = nullptr;
 };
 
-} // namespace dsp
+} // namespace brevolta

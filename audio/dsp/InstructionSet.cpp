@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace dsp
+namespace brevolta
 {
 
 namespace
@@ -46,4 +46,4 @@ void forceBaselineInstructionSet (bool force) noexcept
     baselineForced.store (force, std::memory_order_relaxed);
 }
 
-} // namespace dsp
+} // namespace brevolta

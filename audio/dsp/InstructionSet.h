@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-namespace dsp
+namespace brevolta
 {
 
 /** Whether the engine runs the AVX2 builds of its inner loops: the processor
@@ -53,7 +53,7 @@ inline void dispatchInstructionSet (Step&& step) noexcept
     runBaselineBuild (step);
 }
 
-} // namespace dsp
+} // namespace brevolta
 
-/** For the lambdas given to dsp::dispatchInstructionSet. */
+/** For the lambdas given to dispatchInstructionSet. */
 #define BREVOLTA_INLINE_STEP __attribute__ ((always_inline))

@@ -12,8 +12,13 @@
 #include "IppStandIn.h"
 #endif
 
+namespace brevolta
+{
+
 /** Releases memory from ippsMalloc_8u; for std::unique_ptr. */
 struct IppFree
 {
     void operator() (void* pointer) const noexcept { ippsFree (pointer); }
 };
+
+} // namespace brevolta

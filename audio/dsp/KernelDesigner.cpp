@@ -6,6 +6,9 @@
 #include <cfloat>
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr int transformOrder = 8; // the real FFT of 256 points
@@ -223,3 +226,5 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
         store2 (out + j, (load2 (w + j) * scale2) * swapped (load2 (r + halfLength - 1 - j)));
     }
 }
+
+} // namespace brevolta

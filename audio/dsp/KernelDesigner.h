@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 /** Designs the 512-tap absorption kernels of the engine: the linear magnitude
     of the ISO 9613-1 absorption over a distance, sampled on the 512-point DFT
     grid as a real even spectrum, brought to the time domain, centred on tap 256
@@ -78,3 +81,5 @@ private:
     double airTemperature = 0.0;
     double airHumidity = 0.0;
 };
+
+} // namespace brevolta

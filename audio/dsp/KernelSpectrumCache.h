@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace brevolta
+{
+
 /** The spectra of the last few kernels a convolution applied, found by the
     kernel's content and a key (the transform size or the partition length
     they were made for), so that a kernel that comes back from block to block
@@ -87,3 +90,5 @@ private:
     std::uint64_t clock = 0;
     int kernelLength = 0;
 };
+
+} // namespace brevolta

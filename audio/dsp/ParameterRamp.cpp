@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 
+namespace brevolta
+{
+
 void ParameterRamp::set (double value, bool immediate) noexcept
 {
     if (!std::isfinite (value))
@@ -89,3 +92,5 @@ int ParameterRamp::getRampLengthSamples() const noexcept
 
     return int (length);
 }
+
+} // namespace brevolta

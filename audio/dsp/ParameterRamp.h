@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 /** Smooths one control value of the engine.
 
     A target set immediately replaces the value at once. A target set as pending
@@ -48,3 +51,5 @@ private:
     bool pending = false;
     double pendingTarget = 0.0;
 };
+
+} // namespace brevolta

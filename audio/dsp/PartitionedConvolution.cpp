@@ -16,10 +16,11 @@
 #include <cstring>
 #include <new>
 
+namespace brevolta
+{
+
 namespace
 {
-using namespace dsp;
-
 int fftSizeFor (int partLen) noexcept
 {
     return nextPowerOfTwo (2 * partLen);
@@ -680,3 +681,5 @@ bool PartitionedConvolution::process (const double* pSrc, int srcLen, int channe
 
     return true;
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 #include "KernelSpectrumCache.h"
 #include "RealFftTables.h"
 
+namespace brevolta
+{
+
 /** Uniformly partitioned overlap-save convolution for short blocks, streaming
     per channel.
 
@@ -68,7 +71,7 @@ public:
 
 private:
     void layOut (BufferArena&, std::size_t delayLineDoubles) noexcept;
-    const double* kernelSpectra (const double* kernel, int partitionLength, const dsp::RealFft&) noexcept;
+    const double* kernelSpectra (const double* kernel, int partitionLength, const RealFft&) noexcept;
 
     struct Channel
     {
@@ -99,3 +102,5 @@ private:
     int minBlockLength = 0;
     int maxBlockLength = 0;
 };
+
+} // namespace brevolta

@@ -2,7 +2,7 @@
 
 #include "SimdVectors.h"
 
-namespace dsp
+namespace brevolta
 {
 
 // The radix-4 step of our transforms, shared by the single transform and the
@@ -39,4 +39,4 @@ BREVOLTA_SIMD_INLINE void radix4Butterfly (Double4& r0, Double4& i0, Double4& r1
     i3 = a1i + c3r;
 }
 
-} // namespace dsp
+} // namespace brevolta

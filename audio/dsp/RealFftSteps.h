@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace dsp
+namespace brevolta
 {
 inline int nextPowerOfTwo (int value) noexcept
 {
@@ -227,4 +227,4 @@ BREVOLTA_SIMD_INLINE void joinWithFirstPass (const RealFft& fft, LoadBins loadBi
     }
 }
 
-} // namespace dsp
+} // namespace brevolta

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <new>
 
+namespace brevolta
+{
+
 void RealFftTables::layOut (BufferArena& arena, int newSmallestSize, int newNumSizes) noexcept
 {
     smallestSize = newSmallestSize;
@@ -11,8 +14,8 @@ void RealFftTables::layOut (BufferArena& arena, int newSmallestSize, int newNumS
     for (int i = 0; i < numSizes; ++i)
     {
         const int half = getSize (i) / 2;
-        sizes[i].plan = arena.take<dsp::FftPlan> (1);
-        sizes[i].planTables = arena.take<unsigned char> (dsp::FftPlan::tableBytes (half));
+        sizes[i].plan = arena.take<FftPlan> (1);
+        sizes[i].planTables = arena.take<unsigned char> (FftPlan::tableBytes (half));
         sizes[i].rotation = arena.take<double> (2 * std::size_t (half + 1));
     }
 }
@@ -26,7 +29,7 @@ void RealFftTables::build() noexcept
         const int m = getSize (i);
         const int half = m / 2;
         auto& size = sizes[i];
-        new (size.plan) dsp::FftPlan();
+        new (size.plan) FftPlan();
         size.plan->init (half, size.planTables);
 
         for (int k = 0; k <= half; ++k)
@@ -37,3 +40,5 @@ void RealFftTables::build() noexcept
         }
     }
 }
+
+} // namespace brevolta

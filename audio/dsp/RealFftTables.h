@@ -3,8 +3,9 @@
 #include "BufferArena.h"
 #include "FftPlan.h"
 
-namespace dsp
+namespace brevolta
 {
+
 /** A real FFT of M points run through a complex FFT of M/2 points: the even
     samples go in the real parts, the odd ones in the imaginary parts (see
     RealFftSteps.h). */
@@ -16,7 +17,6 @@ struct RealFft
     double* im;
     int half;
 };
-} // namespace dsp
 
 /** The tables of a convolution's real transforms, one set per size M (powers
     of two from a smallest size on): the complex plan of M/2 points and the
@@ -37,7 +37,7 @@ public:
     int getSize (int index) const noexcept { return smallestSize << index; }
 
     /** The transform of size index i, working in re and im (M/2 doubles each). */
-    dsp::RealFft get (int index, double* re, double* im) const noexcept
+    RealFft get (int index, double* re, double* im) const noexcept
     {
         return {sizes[index].plan, sizes[index].rotation, re, im, getSize (index) / 2};
     }
@@ -45,7 +45,7 @@ public:
 private:
     struct Size
     {
-        dsp::FftPlan* plan = nullptr;
+        FftPlan* plan = nullptr;
         void* planTables = nullptr;
         double* rotation = nullptr;
     };
@@ -54,3 +54,5 @@ private:
     int smallestSize = 0;
     int numSizes = 0;
 };
+
+} // namespace brevolta

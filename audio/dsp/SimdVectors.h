@@ -7,7 +7,7 @@
 
 #define BREVOLTA_SIMD_INLINE __attribute__ ((always_inline)) inline
 
-namespace dsp
+namespace brevolta
 {
 // Four doubles that may sit at any address; on the baseline instruction set the
 // compiler splits them into pairs.
@@ -68,4 +68,4 @@ BREVOLTA_SIMD_INLINE void interleaveSamples (const double* even, const double* o
         out[2 * i + 1] = odd[i];
     }
 }
-} // namespace dsp
+} // namespace brevolta

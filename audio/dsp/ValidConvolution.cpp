@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+namespace brevolta
+{
+
 namespace
 {
-using namespace dsp;
-
 // Overlap-save uses transforms of 2, 4 or 8 times the kernel length (rounded
 // up to a power of two).
 constexpr int maxFftSizes = 3;
@@ -406,3 +407,5 @@ bool ValidConvolution::process (const double* source, int sourceLength, const do
 
     return true;
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 #include "KernelSpectrumCache.h"
 #include "RealFftTables.h"
 
+namespace brevolta
+{
+
 /** The valid part of the linear convolution of one source with one or more
     kernels of one length:
 
@@ -68,3 +71,5 @@ private:
     int maxSourceLength = 0;
     int kernelLength = 0;
 };
+
+} // namespace brevolta

@@ -4,6 +4,8 @@
 #include "BrowserLauncher.h"
 #include "MakerSite.h"
 
+using namespace brevolta;
+
 HelpButton::HelpButton()
 {
     const auto restingFace =

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr int refreshIntervalMs = 100;

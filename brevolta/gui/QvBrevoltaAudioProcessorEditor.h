@@ -58,11 +58,11 @@ class QvBrevoltaAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     /** The editor of a real plug-in: its update check, when it starts one,
         asks the maker's site. */
-    explicit QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor);
+    explicit QvBrevoltaAudioProcessorEditor (brevolta::QvBrevoltaAudioProcessor& processor);
 
     /** An editor whose update check asks this address instead (an empty one
         makes the check end at once as failed, without a request). */
-    QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor,
+    QvBrevoltaAudioProcessorEditor (brevolta::QvBrevoltaAudioProcessor& processor,
                                     const juce::String& versionDocumentAddress);
 
     ~QvBrevoltaAudioProcessorEditor() override;
@@ -106,7 +106,7 @@ private:
     /** A parameter and the controls that show it. */
     struct ControlSet
     {
-        ParameterSet::Entry& entry;
+        brevolta::ParameterSet::Entry& entry;
         QvKnob& knob;
         QvLabel& label;
         int openGestures = 0; ///< gestures begun and not yet ended, as the knob reported them
@@ -159,7 +159,7 @@ private:
     };
 
     //==============================================================================
-    QvBrevoltaAudioProcessor& audioProcessor;
+    brevolta::QvBrevoltaAudioProcessor& audioProcessor;
 
     QvDisplay display;
     VuMeter levelMeter;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace brevolta;
+
 QvLabel::QvLabel()
 {
     // Opens on a single click; a click elsewhere or the loss of focus keeps

@@ -22,7 +22,7 @@ class VuMeter : public juce::Component
 {
 public:
     /** One bar for each channel whose peaks the processor keeps. */
-    static constexpr int maxChannels = static_cast<int> (PeakMeterBank::numSlots);
+    static constexpr int maxChannels = static_cast<int> (brevolta::PeakMeterBank::numSlots);
     static constexpr int numLevels = 28;
 
     VuMeter();

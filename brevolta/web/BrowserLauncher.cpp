@@ -2,6 +2,9 @@
 
 #include <utility>
 
+namespace brevolta
+{
+
 namespace
 {
 BrowserLauncher::Handler& currentHandler()
@@ -32,3 +35,5 @@ BrowserLauncher::ScopedHandler::~ScopedHandler()
 {
     currentHandler() = std::move (previous);
 }
+
+} // namespace brevolta

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace brevolta
+{
+
 /** Opens a web page in the user's default browser. Every page the editor
     opens (the manual, the purchases page) goes through here, so that tests
     can see which address would open without a browser starting.
@@ -36,3 +39,5 @@ public:
         Handler previous;
     };
 };
+
+} // namespace brevolta

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <memory>
 
+namespace brevolta
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -424,3 +427,5 @@ std::optional<juce::MemoryBlock> CurlDocumentRequest::get (const juce::String& a
         current = answer.location;
     }
 }
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace brevolta
+{
+
 /** The version document's request over libcurl, where JUCE's own URL stream
     uses libcurl too (Linux, BSD).
 
@@ -34,3 +37,5 @@ public:
                                                  const DocumentRequestBounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
 };
+
+} // namespace brevolta

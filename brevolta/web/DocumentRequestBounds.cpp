@@ -1,5 +1,8 @@
 #include "DocumentRequestBounds.h"
 
+namespace brevolta
+{
+
 bool DocumentRequestBounds::mayAsk (const juce::String& firstAddress, const juce::String& address)
 {
     if (address.startsWithIgnoreCase ("https://"))
@@ -7,3 +10,5 @@ bool DocumentRequestBounds::mayAsk (const juce::String& firstAddress, const juce
 
     return address.startsWithIgnoreCase ("http://") && !firstAddress.startsWithIgnoreCase ("https://");
 }
+
+} // namespace brevolta

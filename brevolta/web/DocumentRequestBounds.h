@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace brevolta
+{
+
 /** What the update check's request may do, whichever transport makes it: how
     long it may wait and take, how much it may read, how many redirects it may
     follow, and which addresses it may ask. VersionDocumentRequest, the seam
@@ -24,3 +27,5 @@ struct DocumentRequestBounds
         check over to a plain connection that anyone on the path may answer. */
     static bool mayAsk (const juce::String& firstAddress, const juce::String& address);
 };
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+namespace brevolta
+{
+
 namespace
 {
 void initialiseLibraryOnce()
@@ -127,3 +130,5 @@ void HostNameLookup::process (const std::vector<WaitSocket>& readySockets)
     // Runs the time-outs that are due: a query retried or given up.
     ares_process_fd (channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
 }
+
+} // namespace brevolta

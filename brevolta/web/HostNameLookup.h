@@ -4,6 +4,14 @@
 
 #include <vector>
 
+// c-ares's types, named here without including c-ares; they belong to the
+// global namespace.
+struct ares_addrinfo;
+struct ares_channeldata;
+
+namespace brevolta
+{
+
 /** Looks a host name up in the name service (the hosts file, then DNS, as
     the system's resolver configuration says) without a thread of its own, so
     that it can be dropped at any moment and leaves nothing running behind.
@@ -61,3 +69,5 @@ private:
     bool done = false;
     juce::StringArray addresses;
 };
+
+} // namespace brevolta

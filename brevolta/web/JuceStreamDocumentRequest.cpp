@@ -6,6 +6,9 @@
 #include <system_error>
 #include <thread>
 
+namespace brevolta
+{
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -242,3 +245,5 @@ std::optional<juce::MemoryBlock> JuceStreamDocumentRequest::get (const juce::Str
         return body;
     }
 }
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace brevolta
+{
+
 /** The version document's request through JUCE's URL stream (WinINet on
     Windows, the URL loading system on macOS), on every platform where JUCE's
     stream is not built on libcurl.
@@ -33,3 +36,5 @@ public:
                                                  const DocumentRequestBounds& bounds,
                                                  UpdateCheckCancellation& cancellation);
 };
+
+} // namespace brevolta

@@ -2,7 +2,7 @@
 
 #include "MakerSiteSettings.h"
 
-namespace MakerSite
+namespace brevolta::MakerSite
 {
 juce::String getDomain()
 {
@@ -33,4 +33,4 @@ juce::String getVersionDocumentAddress()
 
     return "https://" + host + "/version/quorvane_brevolta.xml";
 }
-} // namespace MakerSite
+} // namespace brevolta::MakerSite

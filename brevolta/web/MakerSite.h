@@ -8,7 +8,7 @@
     Both host names are build settings (BREVOLTA_MAKER_DOMAIN and
     BREVOLTA_UPDATE_HOST); the paths are fixed.
 */
-namespace MakerSite
+namespace brevolta::MakerSite
 {
 /** The bare domain, such as "quorvane.com". */
 juce::String getDomain();
@@ -26,4 +26,4 @@ juce::URL getPurchasesUrl();
 /** https://<update host>/version/quorvane_brevolta.xml, or an empty text
     when the build has no update host. */
 juce::String getVersionDocumentAddress();
-} // namespace MakerSite
+} // namespace brevolta::MakerSite

@@ -1,5 +1,8 @@
 #include "UpdateCheckCancellation.h"
 
+namespace brevolta
+{
+
 void UpdateCheckCancellation::cancel()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -44,3 +47,5 @@ UpdateCheckCancellation::ScopedWakeHook::~ScopedWakeHook()
     if (active)
         owner.detach();
 }
+
+} // namespace brevolta

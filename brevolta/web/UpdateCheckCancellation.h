@@ -3,6 +3,9 @@
 #include <functional>
 #include <mutex>
 
+namespace brevolta
+{
+
 /** Lets the owner of an update check stop it while its request is still in
     flight, from another thread, without waiting for the network.
 
@@ -51,3 +54,5 @@ private:
     bool cancelled = false;
     std::function<void()> wake;
 };
+
+} // namespace brevolta

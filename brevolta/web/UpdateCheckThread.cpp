@@ -1,5 +1,8 @@
 #include "UpdateCheckThread.h"
 
+namespace brevolta
+{
+
 UpdateCheckThread::UpdateCheckThread (UpdateCheckResultHandler resultHandler)
     : reportResult (std::move (resultHandler))
 {
@@ -35,3 +38,5 @@ void UpdateCheckThread::cancel()
     if (cancellation != nullptr)
         cancellation->cancel();
 }
+
+} // namespace brevolta

@@ -8,6 +8,9 @@
 #include <memory>
 #include <thread>
 
+namespace brevolta
+{
+
 //==============================================================================
 /** The thread of a processor's one update check, held by the processor from
     the check's start until the processor goes.
@@ -54,3 +57,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (UpdateCheckThread)
 };
+
+} // namespace brevolta

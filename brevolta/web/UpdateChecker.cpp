@@ -10,6 +10,9 @@
 #include <mutex>
 #include <system_error>
 
+namespace brevolta
+{
+
 //==============================================================================
 namespace
 {
@@ -270,3 +273,5 @@ ScopedUpdateThreadStartFailure::~ScopedUpdateThreadStartFailure()
 {
     --threadStartFailures;
 }
+
+} // namespace brevolta

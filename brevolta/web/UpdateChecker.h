@@ -8,6 +8,9 @@
 #include <memory>
 #include <thread>
 
+namespace brevolta
+{
+
 /** Told once, on the check's thread, when a check ends: whether the version
     document names a newer version than the running one (false for a check
     that failed or was cancelled). The processor gives one that sets its two
@@ -153,3 +156,5 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedUpdateThreadStartFailure)
 };
+
+} // namespace brevolta

@@ -5,10 +5,16 @@
 #include <atomic>
 #include <type_traits>
 
+#if BREVOLTA_CURL_DOCUMENT_REQUEST
+#include "CurlDocumentRequest.h"
+#endif
+
+namespace brevolta
+{
+
 // The one place that picks this platform's transport: the build defines
 // BREVOLTA_CURL_DOCUMENT_REQUEST where it compiles the libcurl one in.
 #if BREVOLTA_CURL_DOCUMENT_REQUEST
-#include "CurlDocumentRequest.h"
 using PlatformDocumentRequest = CurlDocumentRequest;
 #else
 using PlatformDocumentRequest = JuceStreamDocumentRequest;
@@ -44,3 +50,5 @@ VersionDocumentRequest::ScopedJuceStreamTransport::~ScopedJuceStreamTransport()
 {
     --juceStreamTransportsForced;
 }
+
+} // namespace brevolta

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace brevolta
+{
+
 /** The update check's one request: a GET of the version document's address,
     bounded in time and size, that the check's UpdateCheckCancellation wakes
     and ends at once.
@@ -56,3 +59,5 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedJuceStreamTransport)
     };
 };
+
+} // namespace brevolta

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace aax
+namespace brevolta::Aax
 {
 const FeatureInfo* Collection::acquireStemFormatFeatureInfo() const noexcept
 {
@@ -53,4 +53,4 @@ Result Collection::setPackageVersion (std::uint32_t version)
     packageVersion = version;
     return AAX_SUCCESS;
 }
-} // namespace aax
+} // namespace brevolta::Aax

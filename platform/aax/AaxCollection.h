@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** The host's side of a plug-in package's description: it hands out effect
     descriptors, answers questions about the host's features and records
@@ -69,4 +69,4 @@ private:
     std::vector<std::string> packageNames;
     std::uint32_t packageVersion = 0;
 };
-} // namespace aax
+} // namespace brevolta::Aax

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace aax
+namespace brevolta::Aax
 {
 Result ComponentDescriptor::addAudioIn (std::int32_t fieldIndex)
 {
@@ -51,4 +51,4 @@ Result ComponentDescriptor::addProcessProcNative (const PropertyMap* properties)
     processProperties = properties;
     return AAX_SUCCESS;
 }
-} // namespace aax
+} // namespace brevolta::Aax

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** The kinds of fields an algorithm context can hold. */
 enum class FieldKind
@@ -62,4 +62,4 @@ private:
     std::vector<std::unique_ptr<PropertyMap>> propertyMaps;
     const PropertyMap* processProperties = nullptr;
 };
-} // namespace aax
+} // namespace brevolta::Aax

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace aax
+namespace brevolta::Aax
 {
 Result EffectDescriptor::addName (const char* name)
 {
@@ -53,4 +53,4 @@ Result EffectDescriptor::addComponent (ComponentDescriptor* component)
 
     return AAX_SUCCESS;
 }
-} // namespace aax
+} // namespace brevolta::Aax

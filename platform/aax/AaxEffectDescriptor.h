@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** The effect's plug-in category: an audio effect. */
 inline constexpr std::uint32_t plugInCategoryEffect = 0x00002000;
@@ -67,4 +67,4 @@ private:
     std::vector<std::unique_ptr<ComponentDescriptor>> ownedComponents;
     std::vector<const ComponentDescriptor*> components;
 };
-} // namespace aax
+} // namespace brevolta::Aax

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** How far a host supports a feature. */
 enum class SupportLevel : std::int32_t
@@ -44,4 +44,4 @@ private:
     SupportLevel level;
     std::optional<PropertyMap> properties;
 };
-} // namespace aax
+} // namespace brevolta::Aax

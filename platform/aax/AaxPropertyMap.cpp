@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace aax
+namespace brevolta::Aax
 {
 Result PropertyMap::addProperty (std::int32_t key, std::int32_t value)
 {
@@ -27,4 +27,4 @@ std::optional<std::int32_t> PropertyMap::getProperty (std::int32_t key) const
 
     return found->second;
 }
-} // namespace aax
+} // namespace brevolta::Aax

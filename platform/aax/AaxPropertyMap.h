@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** Keys of the properties a component descriptor publishes. */
 enum Property : std::int32_t
@@ -41,4 +41,4 @@ public:
 private:
     std::vector<Entry> entries;
 };
-} // namespace aax
+} // namespace brevolta::Aax

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace aax
+namespace brevolta::Aax
 {
 /** A stem format is the host's code for a channel layout: the format's
     index in the host's list in the upper 16 bits and its channel count in
@@ -29,7 +29,7 @@ constexpr std::int32_t getStemFormatChannelCount (StemFormat format) noexcept
     return format & 0xffff;
 }
 
-namespace stemFormats
+namespace StemFormats
 {
 inline constexpr StemFormat none = makeStemFormat (-1, 0);
 inline constexpr StemFormat mono = makeStemFormat (0, 1);
@@ -70,7 +70,7 @@ inline constexpr StemFormat ambisonics7 = makeStemFormat (33, 64);
 /** Hosts that say nothing about their stem formats are taken to support
     the formats up to this index (mono to 7.1 DTS). */
 inline constexpr std::int32_t lastIndexSupportedWithoutHostAnswer = 12;
-} // namespace stemFormats
+} // namespace StemFormats
 
 struct StemFormatEntry
 {
@@ -81,39 +81,39 @@ struct StemFormatEntry
 /** Every stem format a plug-in may offer, in the order the effect
     description tries them. */
 inline constexpr std::array<StemFormatEntry, 34> allStemFormats{{
-    {stemFormats::mono, "Mono"},
-    {stemFormats::stereo, "Stereo"},
-    {stemFormats::lcr, "LCR"},
-    {stemFormats::lcrs, "LCRS"},
-    {stemFormats::quad, "Quad"},
-    {stemFormats::surround5_0, "5.0"},
-    {stemFormats::surround5_1, "5.1"},
-    {stemFormats::surround6_0, "6.0"},
-    {stemFormats::surround6_1, "6.1"},
-    {stemFormats::sdds7_0, "7.0 SDDS"},
-    {stemFormats::sdds7_1, "7.1 SDDS"},
-    {stemFormats::dts7_0, "7.0 DTS"},
-    {stemFormats::dts7_1, "7.1 DTS"},
-    {stemFormats::surround7_0_2, "7.0.2"},
-    {stemFormats::surround7_1_2, "7.1.2"},
-    {stemFormats::ambisonics1, "Ambisonics 1st order"},
-    {stemFormats::ambisonics2, "Ambisonics 2nd order"},
-    {stemFormats::ambisonics3, "Ambisonics 3rd order"},
-    {stemFormats::surround5_0_2, "5.0.2"},
-    {stemFormats::surround5_1_2, "5.1.2"},
-    {stemFormats::surround5_0_4, "5.0.4"},
-    {stemFormats::surround5_1_4, "5.1.4"},
-    {stemFormats::surround7_0_4, "7.0.4"},
-    {stemFormats::surround7_1_4, "7.1.4"},
-    {stemFormats::surround7_0_6, "7.0.6"},
-    {stemFormats::surround7_1_6, "7.1.6"},
-    {stemFormats::surround9_0_4, "9.0.4"},
-    {stemFormats::surround9_1_4, "9.1.4"},
-    {stemFormats::surround9_0_6, "9.0.6"},
-    {stemFormats::surround9_1_6, "9.1.6"},
-    {stemFormats::ambisonics4, "Ambisonics 4th order"},
-    {stemFormats::ambisonics5, "Ambisonics 5th order"},
-    {stemFormats::ambisonics6, "Ambisonics 6th order"},
-    {stemFormats::ambisonics7, "Ambisonics 7th order"},
+    {StemFormats::mono, "Mono"},
+    {StemFormats::stereo, "Stereo"},
+    {StemFormats::lcr, "LCR"},
+    {StemFormats::lcrs, "LCRS"},
+    {StemFormats::quad, "Quad"},
+    {StemFormats::surround5_0, "5.0"},
+    {StemFormats::surround5_1, "5.1"},
+    {StemFormats::surround6_0, "6.0"},
+    {StemFormats::surround6_1, "6.1"},
+    {StemFormats::sdds7_0, "7.0 SDDS"},
+    {StemFormats::sdds7_1, "7.1 SDDS"},
+    {StemFormats::dts7_0, "7.0 DTS"},
+    {StemFormats::dts7_1, "7.1 DTS"},
+    {StemFormats::surround7_0_2, "7.0.2"},
+    {StemFormats::surround7_1_2, "7.1.2"},
+    {StemFormats::ambisonics1, "Ambisonics 1st order"},
+    {StemFormats::ambisonics2, "Ambisonics 2nd order"},
+    {StemFormats::ambisonics3, "Ambisonics 3rd order"},
+    {StemFormats::surround5_0_2, "5.0.2"},
+    {StemFormats::surround5_1_2, "5.1.2"},
+    {StemFormats::surround5_0_4, "5.0.4"},
+    {StemFormats::surround5_1_4, "5.1.4"},
+    {StemFormats::surround7_0_4, "7.0.4"},
+    {StemFormats::surround7_1_4, "7.1.4"},
+    {StemFormats::surround7_0_6, "7.0.6"},
+    {StemFormats::surround7_1_6, "7.1.6"},
+    {StemFormats::surround9_0_4, "9.0.4"},
+    {StemFormats::surround9_1_4, "9.1.4"},
+    {StemFormats::surround9_0_6, "9.0.6"},
+    {StemFormats::surround9_1_6, "9.1.6"},
+    {StemFormats::ambisonics4, "Ambisonics 4th order"},
+    {StemFormats::ambisonics5, "Ambisonics 5th order"},
+    {StemFormats::ambisonics6, "Ambisonics 6th order"},
+    {StemFormats::ambisonics7, "Ambisonics 7th order"},
 }};
-} // namespace aax
+} // namespace brevolta::Aax

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ippstandin
+namespace brevolta
 {
 
 /** Whether flag is one of the four scaling choices of the FFT calls. */
@@ -43,4 +43,4 @@ inline double fftScaleFor (int flag, int numPoints, bool inverse) noexcept
     return 1.0;
 }
 
-} // namespace ippstandin
+} // namespace brevolta

@@ -142,6 +142,6 @@ IppStatus ippsExp_64f (const Ipp64f* pSrc, Ipp64f* pDst, int len)
     if (len < 1)
         return ippStsSizeErr;
 
-    dsp::dispatchInstructionSet ([&] (auto) BREVOLTA_INLINE_STEP { expArray (pSrc, pDst, len); });
+    brevolta::dispatchInstructionSet ([&] (auto) BREVOLTA_INLINE_STEP { expArray (pSrc, pDst, len); });
     return ippStsNoErr;
 }

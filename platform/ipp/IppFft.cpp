@@ -12,18 +12,18 @@ struct IppsFFTSpec_C_64fc
 {
     int order;
     int flag;
-    dsp::FftPlan plan;
+    brevolta::FftPlan plan;
 };
 
 namespace
 {
 constexpr int maxOrder = 20;
 
-using dsp::alignUp;
-using dsp::roundUp;
+using brevolta::alignUp;
+using brevolta::roundUp;
 
-using ippstandin::fftScaleFor;
-using ippstandin::isValidFftFlag;
+using brevolta::fftScaleFor;
+using brevolta::isValidFftFlag;
 
 IppStatus runTransform (const Ipp64fc* pSrc, Ipp64fc* pDst, const IppsFFTSpec_C_64fc* pSpec, Ipp8u* pBuffer,
                         bool inverse) noexcept
@@ -66,12 +66,12 @@ IppStatus ippsFFTGetSize_C_64fc (int order, int flag, IppHintAlgorithm, int* pSp
                                  int* pBufferSize)
 {
     if (const auto status =
-            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+            brevolta::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
         status != ippStsNoErr)
         return status;
 
     const int n = 1 << order;
-    *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + dsp::FftPlan::tableBytes (n));
+    *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_C_64fc)) + brevolta::FftPlan::tableBytes (n));
     *pSpecBufferSize = 0;
     *pBufferSize = int (64 + 2 * sizeof (double) * std::size_t (n));
     return ippStsNoErr;

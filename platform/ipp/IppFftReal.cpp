@@ -22,7 +22,7 @@ struct IppsFFTSpec_R_64f
     int halfSize;
     const double* twiddleCos; // cos (2 pi m / N), m = 0 .. M/2
     const double* twiddleSin; // sin (2 pi m / N)
-    dsp::FftPlan plan;
+    brevolta::FftPlan plan;
 };
 
 namespace
@@ -30,11 +30,11 @@ namespace
 constexpr int maxOrder = 20;
 constexpr double pi = 3.14159265358979323846;
 
-using dsp::alignUp;
-using dsp::roundUp;
+using brevolta::alignUp;
+using brevolta::roundUp;
 
-using ippstandin::fftScaleFor;
-using ippstandin::isValidFftFlag;
+using brevolta::fftScaleFor;
+using brevolta::isValidFftFlag;
 
 std::size_t twiddleBytes (int halfSize) noexcept
 {
@@ -139,13 +139,13 @@ IppStatus ippsFFTGetSize_R_64f (int order, int flag, IppHintAlgorithm, int* pSpe
                                 int* pBufferSize)
 {
     if (const auto status =
-            ippstandin::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
+            brevolta::checkFftSizeQuery (order, maxOrder, flag, pSpecSize, pSpecBufferSize, pBufferSize);
         status != ippStsNoErr)
         return status;
 
     const int half = order > 0 ? 1 << (order - 1) : 1;
     *pSpecSize = int (64 + roundUp (sizeof (IppsFFTSpec_R_64f)) + 2 * twiddleBytes (half) +
-                      dsp::FftPlan::tableBytes (half));
+                      brevolta::FftPlan::tableBytes (half));
     *pSpecBufferSize = 0;
     // Split real and imaginary arrays of M + 1 values each (Z[M] repeats Z[0]).
     *pBufferSize = int (64 + 2 * roundUp (sizeof (double) * std::size_t (half + 1)));
@@ -224,7 +224,7 @@ IppStatus ippsFFTFwd_RToCCS_64f (const Ipp64f* pSrc, Ipp64f* pDst, const IppsFFT
     re[half] = re[0];
     im[half] = im[0];
 
-    dsp::dispatchInstructionSet (
+    brevolta::dispatchInstructionSet (
         [&] (auto) BREVOLTA_INLINE_STEP
         { forwardPost (re, im, pSpec->twiddleCos, pSpec->twiddleSin, half, scale, pDst); });
     return ippStsNoErr;

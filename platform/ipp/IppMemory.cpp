@@ -10,7 +10,7 @@ Ipp8u* ippsMalloc_8u (int length)
         return nullptr;
 
     // aligned_alloc wants a multiple of the alignment.
-    const auto bytes = dsp::roundUp (static_cast<std::size_t> (length));
+    const auto bytes = brevolta::roundUp (static_cast<std::size_t> (length));
     return static_cast<Ipp8u*> (std::aligned_alloc (64, bytes));
 }
 

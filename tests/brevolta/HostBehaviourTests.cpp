@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+using namespace brevolta;
+
 namespace
 {
 class HostBehaviourTest : public ::testing::Test

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr float notANumberF = std::numeric_limits<float>::quiet_NaN();

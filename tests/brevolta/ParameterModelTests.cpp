@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double infinity = std::numeric_limits<double>::infinity();

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();

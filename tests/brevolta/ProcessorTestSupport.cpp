@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 void pumpMessages (int milliseconds)
 {
     GuiTest::runMessageLoop (milliseconds);
@@ -45,3 +48,5 @@ juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input
     layout.outputBuses.add (output);
     return layout;
 }
+
+} // namespace brevolta

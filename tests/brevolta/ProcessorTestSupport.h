@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 /** A host environment the tests steer: which host it claims to be, whether the
     instance runs offline, and a clock that moves only when told. It counts the
     AudioSuite queries, which the processor makes once per prepare. */
@@ -83,3 +86,5 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 /** The channel layout of the main buses. */
 juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& input,
                                               const juce::AudioChannelSet& output);
+
+} // namespace brevolta

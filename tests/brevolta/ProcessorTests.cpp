@@ -9,6 +9,8 @@
 #include <random>
 #include <thread>
 
+using namespace brevolta;
+
 namespace
 {
 class ProcessorTest : public ::testing::Test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brevolta;
+
 namespace
 {
 juce::String nested (int depth, const juce::String& name = "a")

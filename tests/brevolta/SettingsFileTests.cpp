@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+using namespace brevolta;
+
 namespace
 {
 const char* const xmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+using namespace brevolta;
+
 namespace
 {
 std::string textOf (const juce::MemoryBlock& chunk)

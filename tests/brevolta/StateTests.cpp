@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+using namespace brevolta;
+
 namespace
 {
 /** Counts the processor-changed notices a host would receive. */

@@ -47,6 +47,9 @@ void* orThrow (void* memory)
 }
 } // namespace
 
+namespace brevolta
+{
+
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : startCount (allocationsOnThisThread)
 {
     ++armedDepth;
@@ -72,6 +75,8 @@ ScopedAllocationLimit::~ScopedAllocationLimit()
 {
     largestAllowedBytes = previousLimit;
 }
+
+} // namespace brevolta
 
 void* operator new (std::size_t size)
 {

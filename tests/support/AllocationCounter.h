@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace brevolta
+{
+
 /** Counts heap allocations made on the calling thread while an instance lives.
 
     A program that links this replaces the global allocation functions with
@@ -40,3 +43,5 @@ public:
 private:
     std::size_t previousLimit;
 };
+
+} // namespace brevolta

@@ -10,7 +10,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
-namespace GuiTest
+namespace brevolta::GuiTest
 {
 void runMessageLoop (int milliseconds)
 {
@@ -205,4 +205,4 @@ bool isNear (juce::Colour actual, juce::Colour expected, int tolerance)
     return near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed()) &&
            near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue());
 }
-} // namespace GuiTest
+} // namespace brevolta::GuiTest

@@ -12,7 +12,7 @@
 
     Message thread only (the test's own thread, which owns JUCE's message
     manager in these programs). */
-namespace GuiTest
+namespace brevolta::GuiTest
 {
 /** Runs the message loop for this long. */
 void runMessageLoop (int milliseconds);
@@ -103,4 +103,4 @@ bool savePng (const juce::Image& image, const juce::File& file);
 
 /** True when the two colours differ by at most tolerance in every channel. */
 bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 0);
-} // namespace GuiTest
+} // namespace brevolta::GuiTest

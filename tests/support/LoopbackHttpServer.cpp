@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <chrono>
 
+namespace brevolta
+{
+
 namespace
 {
 // How long the server's threads wait on a socket before looking whether the
@@ -304,3 +307,5 @@ bool LoopbackHttpServer::sendAll (juce::StreamingSocket& connection, const void*
 
     return size == 0;
 }
+
+} // namespace brevolta

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+namespace brevolta
+{
+
 /** A small HTTP/1.1 server on this machine's loopback address, for tests
     that must make real requests without anything leaving the machine.
 
@@ -115,3 +118,5 @@ private:
 
     std::thread acceptThread;
 };
+
+} // namespace brevolta

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <functional>
 
+namespace brevolta
+{
+
 /** Hosts restore state and load plug-ins on threads of their own, with stacks
     of 512 KiB to 1 MiB, far less than a test program's main thread has. Runs
     the function on a new thread whose stack holds stackBytes and waits until
@@ -36,3 +39,5 @@ inline bool runOnThreadWithStack (std::size_t stackBytes, const std::function<vo
 
 /** The smallest stack a host gives the thread that restores a plug-in's state. */
 constexpr std::size_t hostThreadStackBytes = 512 * 1024;
+
+} // namespace brevolta

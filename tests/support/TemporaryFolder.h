@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace brevolta
+{
+
 /** A fresh folder under the system's temporary folder, removed afterwards. */
 class TemporaryFolder
 {
@@ -23,3 +26,5 @@ public:
 private:
     juce::File folder;
 };
+
+} // namespace brevolta

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double sampleRateHz = 48000.0;

@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace brevolta
+{
 HostProcess::HostProcess (const juce::File& program, const juce::StringArray& arguments,
                           const juce::File& homeFolder)
 {
@@ -165,3 +167,4 @@ int HostProcess::finish (int timeoutMs)
     pid = -1;
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
+} // namespace brevolta

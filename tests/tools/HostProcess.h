@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+namespace brevolta
+{
 /** The project's host (brevolta-host) run as a program of its own, as a user
     runs a host: its standard input and output are pipes to this process, its
     standard error goes where ours does. A host still running when this goes
@@ -43,3 +45,4 @@ private:
     int fromProgram = -1;
     juce::String pending;
 };
+} // namespace brevolta

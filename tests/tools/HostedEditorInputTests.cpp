@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace brevolta;
+
 namespace
 {
 /** A place in the editor, in its own coordinates (the host's window shows

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace brevolta;
+
 namespace
 {
 const juce::File& modulePath()

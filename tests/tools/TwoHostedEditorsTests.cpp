@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+using namespace brevolta;
+
 namespace
 {
 /** Moves the pointer through the X server with xdotool: presses the left

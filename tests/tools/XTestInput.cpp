@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+namespace brevolta
+{
 namespace
 {
 /** After each click and key stroke, time for it to be handled, as a person
@@ -150,3 +152,4 @@ bool XTestInput::strike (unsigned long keysym)
     juce::Thread::sleep (pauseAfterInputMs);
     return true;
 }
+} // namespace brevolta

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace brevolta
+{
 /** Mouse clicks and key strokes sent through the X server with the XTest
     extension, as a user's would arrive: the window manager sees them and the
     windows' own focus events follow from them, whichever program owns the
@@ -45,3 +47,4 @@ private:
 
     bool strike (unsigned long keysym);
 };
+} // namespace brevolta

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace brevolta;
+
 namespace Artwork
 {
 namespace
