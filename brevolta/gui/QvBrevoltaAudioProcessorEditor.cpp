@@ -4,7 +4,8 @@
 #include "MakerSite.h"
 #include "ScreenPresence.h"
 
-using namespace brevolta;
+namespace brevolta
+{
 
 namespace
 {
@@ -410,3 +411,5 @@ void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()
     // within a moment, and the processor joins its thread when it goes.
     audioProcessor.getUpdateCheckThread().cancel();
 }
+
+} // namespace brevolta

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-using namespace brevolta;
+namespace brevolta
+{
 
 namespace
 {
@@ -288,3 +289,5 @@ void QvDisplay::drawMessageLine (juce::Graphics& g)
 
     drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox, juce::Justification::centredTop);
 }
+
+} // namespace brevolta

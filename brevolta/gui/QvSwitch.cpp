@@ -2,6 +2,9 @@
 
 #include "BinaryData.h"
 
+namespace brevolta
+{
+
 QvSwitch::QvSwitch()
 {
     setSize (60, 40);
@@ -66,3 +69,5 @@ void QvSwitch::paint (juce::Graphics& g)
 void QvSwitch::resized()
 {
 }
+
+} // namespace brevolta
