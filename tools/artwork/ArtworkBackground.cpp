@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace ArtworkBackground
+namespace brevolta::ArtworkBackground
 {
 namespace
 {
@@ -474,4 +474,4 @@ juce::Image draw (const Fonts& fonts)
 
     return image;
 }
-} // namespace ArtworkBackground
+} // namespace brevolta::ArtworkBackground

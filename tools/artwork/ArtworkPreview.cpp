@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace Artwork
+namespace brevolta::Artwork
 {
 namespace
 {
@@ -269,4 +269,4 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
     drawSmallKnob (g, images, gainKnobTopLeft, settings.gain);
     return preview;
 }
-} // namespace Artwork
+} // namespace brevolta::Artwork
