@@ -4,6 +4,9 @@
 
 #include <utility>
 
+namespace brevolta
+{
+
 AtmospherePresets::AtmospherePresets()
     : names ((size_t)numSlots), temperatures ((size_t)numSlots, 0.0), humidities ((size_t)numSlots, 0.0)
 {
@@ -36,3 +39,5 @@ void AtmospherePresets::add (juce::String name, double temperatureCelsius, doubl
     humidities[slot] = humidityPercent;
     ++count;
 }
+
+} // namespace brevolta

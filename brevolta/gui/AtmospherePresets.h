@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace brevolta
+{
+
 /** A table of named atmospheres: a place and season with its air temperature
     and relative humidity, the two atmospheric inputs of the absorption model.
 
@@ -31,3 +34,5 @@ struct AtmospherePresets
     std::vector<double> temperatures; // degrees Celsius
     std::vector<double> humidities;   // relative humidity, percent
 };
+
+} // namespace brevolta

@@ -4,7 +4,8 @@
 #include "BrowserLauncher.h"
 #include "MakerSite.h"
 
-using namespace brevolta;
+namespace brevolta
+{
 
 HelpButton::HelpButton()
 {
@@ -36,3 +37,5 @@ void HelpButton::buttonClicked (juce::Button*)
     BrowserLauncher::open (MakerSite::getManualUrl());
     repaint();
 }
+
+} // namespace brevolta

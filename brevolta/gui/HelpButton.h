@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brevolta
+{
+
 /** The information panel's small "Help" button: a click opens the product's
     manual on the maker's site in the default browser.
 
@@ -24,3 +27,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpButton)
 };
+
+} // namespace brevolta

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 // The grid's lines sit 10 pixels in from the left and right edges; the
@@ -116,3 +119,5 @@ void PlotView::drawGrid (juce::Graphics& g)
     for (int db = 0; db <= 36; db += 6)
         g.fillRect (sideMargin, dbToPixels (db, height) + zeroDbY, width - 14, 1);
 }
+
+} // namespace brevolta

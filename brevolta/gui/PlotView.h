@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace brevolta
+{
+
 /** The frequency response of the air-absorption filter in the information
     panel: a logarithmic frequency grid from 20 Hz to 20 kHz, a row every
     6 dB from 0 dB down, and the curve through the points it is given, in dB,
@@ -46,3 +49,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlotView)
 };
+
+} // namespace brevolta

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 /** Device pixels for a length in component coordinates: enough to cover
@@ -56,3 +59,5 @@ void PrerenderedLayer::copyOnto (juce::Graphics& g) const
     // plain copy of the pixels.
     g.drawImageTransformed (pixels, juce::AffineTransform::scale (1.0f / pixelScale), false);
 }
+
+} // namespace brevolta

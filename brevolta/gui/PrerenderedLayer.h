@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brevolta
+{
+
 /** One layer of a component's drawing, kept as the device pixels it gave.
 
     The editor repaints itself ten times a second whether anything changed or
@@ -70,3 +73,5 @@ private:
     int areaWidth = 0;
     int areaHeight = 0;
 };
+
+} // namespace brevolta

@@ -7,7 +7,8 @@
 
 #include <utility>
 
-using namespace brevolta;
+namespace brevolta
+{
 
 namespace
 {
@@ -430,3 +431,5 @@ void QvBrevoltaAudioProcessorEditor::stopUpdateCheck()
     // within a moment, and the processor joins its thread when it goes.
     audioProcessor.getUpdateCheckThread().cancel();
 }
+
+} // namespace brevolta

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+namespace brevolta
+{
+
 /** The plug-in's window, 750 × 520: the information panel with the response
     plot, the level meter, a large knob for the distance and two small ones for
     the distance attenuation and the gain, each with a value label that takes
@@ -58,11 +61,11 @@ class QvBrevoltaAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     /** The editor of a real plug-in: its update check, when it starts one,
         asks the maker's site. */
-    explicit QvBrevoltaAudioProcessorEditor (brevolta::QvBrevoltaAudioProcessor& processor);
+    explicit QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor);
 
     /** An editor whose update check asks this address instead (an empty one
         makes the check end at once as failed, without a request). */
-    QvBrevoltaAudioProcessorEditor (brevolta::QvBrevoltaAudioProcessor& processor,
+    QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor,
                                     const juce::String& versionDocumentAddress);
 
     ~QvBrevoltaAudioProcessorEditor() override;
@@ -106,7 +109,7 @@ private:
     /** A parameter and the controls that show it. */
     struct ControlSet
     {
-        brevolta::ParameterSet::Entry& entry;
+        ParameterSet::Entry& entry;
         QvKnob& knob;
         QvLabel& label;
         int openGestures = 0; ///< gestures begun and not yet ended, as the knob reported them
@@ -159,7 +162,7 @@ private:
     };
 
     //==============================================================================
-    brevolta::QvBrevoltaAudioProcessor& audioProcessor;
+    QvBrevoltaAudioProcessor& audioProcessor;
 
     QvDisplay display;
     VuMeter levelMeter;
@@ -185,3 +188,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvBrevoltaAudioProcessorEditor)
 };
+
+} // namespace brevolta

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <utility>
 
-using namespace brevolta;
+namespace brevolta
+{
 
 namespace
 {
@@ -293,3 +294,5 @@ void QvDisplay::drawMessageLine (juce::Graphics& g)
     drawBox (g, messages[messageIndex], 11.0f, valueColour, messageBox.toFloat(),
              juce::Justification::centredTop);
 }
+
+} // namespace brevolta

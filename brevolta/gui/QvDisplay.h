@@ -5,6 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brevolta
+{
+
 /** The information panel across the top of the editor: the distance with its
     unit word, the output level that distance attenuation and gain give, the
     attenuation and gain values, the dB and frequency scales around the
@@ -112,3 +115,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvDisplay)
 };
+
+} // namespace brevolta

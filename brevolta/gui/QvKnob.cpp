@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace brevolta
+{
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -336,3 +339,5 @@ void QvKnob::beginOrContinueTimedRun()
     else if (delegate != nullptr)
         delegate->dragStarted (this);
 }
+
+} // namespace brevolta

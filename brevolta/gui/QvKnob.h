@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace brevolta
+{
+
 /** The editor's rotary knob: one normalised value, drawn as a faint ridge
     texture that turns with the value and a coloured pointer dot that travels
     round the dial. The dial, its arc and its caption belong to the editor's
@@ -147,3 +150,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvKnob)
 };
+
+} // namespace brevolta

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 class QvKnob;
 
 /** What a knob reports to its owner. Every gesture (a drag, a run of wheel
@@ -15,3 +18,5 @@ public:
     virtual void dragStarted (QvKnob* knob) = 0;
     virtual void dragEnded (QvKnob* knob) = 0;
 };
+
+} // namespace brevolta

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-using namespace brevolta;
+namespace brevolta
+{
 
 QvLabel::QvLabel()
 {
@@ -214,3 +215,5 @@ juce::String QvLabel::parseInput (juce::String text, juce::String unit) const
     // A base unit: the owner reads the leading number of this text itself.
     return number;
 }
+
+} // namespace brevolta

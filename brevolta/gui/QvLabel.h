@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace brevolta
+{
+
 class QvLabelDelegate;
 
 /** One unit of a value label: the name shown after the number, how many base
@@ -107,3 +110,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvLabel)
 };
+
+} // namespace brevolta

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 class QvLabel;
 
 /** Told whenever the editing of a value label ends, whatever ended it; the
@@ -12,3 +15,5 @@ public:
 
     virtual void labelTextEdited (QvLabel* label) = 0;
 };
+
+} // namespace brevolta

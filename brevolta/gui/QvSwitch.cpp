@@ -2,6 +2,9 @@
 
 #include "BinaryData.h"
 
+namespace brevolta
+{
+
 QvSwitch::QvSwitch()
 {
     setSize (60, 40);
@@ -71,3 +74,5 @@ void QvSwitch::drawImages (juce::Graphics& g, const juce::Image& track, const ju
     const auto cell = thumbArea (on);
     g.drawImage (thumb, cell.getX(), cell.getY(), cell.getWidth(), cell.getHeight(), 0, 0, 141, 146, false);
 }
+
+} // namespace brevolta

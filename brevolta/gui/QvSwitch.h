@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brevolta
+{
+
 /** The units switch: on (the thumb at the right, by the caption for metres)
     means metric lengths, off (at the left, by the caption for feet) imperial.
     The track and captions belong to the editor's background picture; the
@@ -48,3 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvSwitch)
 };
+
+} // namespace brevolta

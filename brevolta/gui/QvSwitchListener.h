@@ -1,5 +1,8 @@
 #pragma once
 
+namespace brevolta
+{
+
 class QvSwitch;
 
 /** Told of every click and wheel event on a switch; the listener reads the
@@ -11,3 +14,5 @@ public:
 
     virtual void switchChanged (QvSwitch* source) = 0;
 };
+
+} // namespace brevolta

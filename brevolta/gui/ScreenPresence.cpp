@@ -6,7 +6,7 @@
 
 #include "ScreenPresence.h"
 
-namespace ScreenPresence
+namespace brevolta::ScreenPresence
 {
 bool isOnScreen (const juce::Component& component)
 {
@@ -37,4 +37,4 @@ bool isOnScreen (const juce::Component& component)
     return true;
 #endif
 }
-} // namespace ScreenPresence
+} // namespace brevolta::ScreenPresence

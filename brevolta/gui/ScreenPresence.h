@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Whether a component can be seen on the screen at all. */
-namespace ScreenPresence
+namespace brevolta::ScreenPresence
 {
 /** True when the component is showing in a window that the windowing system
     has on screen: not hidden, not minimised and, on X11, with its window and
@@ -12,4 +12,4 @@ namespace ScreenPresence
     JUCE's isShowing does not. Covered by other windows still counts as on
     screen. Message thread only. */
 bool isOnScreen (const juce::Component& component);
-} // namespace ScreenPresence
+} // namespace brevolta::ScreenPresence

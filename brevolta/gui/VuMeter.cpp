@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace brevolta
+{
+
 namespace
 {
 // Lowest linear value of each level from 26 down to 1 (-2 dB to -75 dB).
@@ -129,3 +132,5 @@ void VuMeter::paint (juce::Graphics& g)
     for (juce::int64 j = 1; j < rows; ++j)
         g.fillRect (static_cast<int> (xOffset), static_cast<int> (3 * j + 5), static_cast<int> (total), 1);
 }
+
+} // namespace brevolta

@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace brevolta
+{
+
 /** The editor's output level meter: one vertical bar per output channel, up
     to 16, of 3-pixel segments lit from the bottom, with a red clip mark above
     each bar that stays lit, once the channel has reached full scale, until
@@ -64,3 +67,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeter)
 };
+
+} // namespace brevolta

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Artwork
+namespace brevolta::Artwork
 {
 namespace
 {
@@ -247,4 +247,4 @@ bool writeAll (const juce::File& folder, juce::String& error)
 
     return true;
 }
-} // namespace Artwork
+} // namespace brevolta::Artwork

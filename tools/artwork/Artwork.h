@@ -10,7 +10,7 @@
     The lettering uses the DejaVu fonts read straight from their files, so
     the pictures do not depend on the machine's font settings and drawing
     them again gives the same bytes. */
-namespace Artwork
+namespace brevolta::Artwork
 {
 struct NamedImage
 {
@@ -54,4 +54,4 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
 /** Where a knob's pointer dot is centred, in editor coordinates, for a value. */
 juce::Point<float> largePointerCentre (double value);
 juce::Point<float> smallPointerCentre (juce::Point<float> knobTopLeft, double value);
-} // namespace Artwork
+} // namespace brevolta::Artwork

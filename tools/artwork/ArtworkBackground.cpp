@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace ArtworkBackground
+namespace brevolta::ArtworkBackground
 {
 namespace
 {
@@ -496,4 +496,4 @@ juce::Image draw (const Fonts& fonts)
 
     return image;
 }
-} // namespace ArtworkBackground
+} // namespace brevolta::ArtworkBackground

@@ -18,6 +18,8 @@
 
 #include <iostream>
 
+using namespace brevolta;
+
 namespace
 {
 /** The eleven small images side by side on a mid-grey ground, at their own size. */

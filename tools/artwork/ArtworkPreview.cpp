@@ -20,7 +20,7 @@
 
 using namespace brevolta;
 
-namespace Artwork
+namespace brevolta::Artwork
 {
 namespace
 {
@@ -261,4 +261,4 @@ juce::Image drawPreview (const std::vector<NamedImage>& images, const PreviewSet
                   false);
     return preview;
 }
-} // namespace Artwork
+} // namespace brevolta::Artwork

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace ArtworkStyle
+namespace brevolta::ArtworkStyle
 {
 juce::File defaultFontFolder()
 {
@@ -194,4 +194,4 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius, floa
     g.setColour (juce::Colour (0xff0d0e10));
     g.fillPath (slot, place);
 }
-} // namespace ArtworkStyle
+} // namespace brevolta::ArtworkStyle

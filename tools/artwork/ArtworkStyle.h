@@ -7,7 +7,7 @@
     drawing moves that recur (text placed on a baseline, soft glows, recesses,
     screws). Nothing here depends on the machine's font settings, so the
     pictures come out the same wherever the tool runs. */
-namespace ArtworkStyle
+namespace brevolta::ArtworkStyle
 {
 namespace Colours
 {
@@ -91,4 +91,4 @@ void drawDiscShadow (juce::Graphics& g, juce::Point<float> centre, float radius,
 /** A small slotted screw head; the slot's angle is given so that the screws
     do not all look alike. */
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius, float slotAngle);
-} // namespace ArtworkStyle
+} // namespace brevolta::ArtworkStyle

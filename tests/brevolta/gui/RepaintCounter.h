@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brevolta
+{
+
 /** Counts a component's repaint requests as they are made, without a window
     or a message loop: JUCE hands every request of a visible component (and
     of its children, as an area) to the component's cached image first, and
@@ -40,3 +43,5 @@ public:
 
     void releaseResources() override {}
 };
+
+} // namespace brevolta

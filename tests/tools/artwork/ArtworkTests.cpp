@@ -13,6 +13,8 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace brevolta;
+
 namespace
 {
 constexpr double degrees = 3.14159265358979323846 / 180.0;
