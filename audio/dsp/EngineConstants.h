@@ -3,7 +3,7 @@
 /** The numbers that make the engine what it is, for its own parts and for
     those who drive it or show what it does. Plain constants: no JUCE, nothing
     to link. */
-namespace EngineConstants
+namespace brevolta::EngineConstants
 {
 /** The taps of every absorption kernel. The kernels are linear-phase and
     centred on kernelCentre, so the engine delays the sound by that many
@@ -19,4 +19,4 @@ constexpr double decibelsPerDoubling = 6.0206;
 /** The distance an engine starts at, at rest: 90 ft, the plug-in's default
     distance, so that an owner that sets the default first sees nothing glide. */
 constexpr double startingDistanceMetres = 27.4320000001;
-} // namespace EngineConstants
+} // namespace brevolta::EngineConstants

@@ -11,8 +11,8 @@
     processor first sets it), and the engine, its tests and the benchmark,
     which drive the engine as the processor does, do not see the processor's
     folder. */
-namespace FixedAtmosphere
+namespace brevolta::FixedAtmosphere
 {
 constexpr double temperatureCelsius = 14.0;
 constexpr double humidityPercent = 74.0;
-} // namespace FixedAtmosphere
+} // namespace brevolta::FixedAtmosphere
