@@ -1,6 +1,7 @@
 // The built Brevolta.vst3 as a host sees it, loaded through the project's own
 // host code: identity, parameters, layouts, audio and state.
 
+#include "DirectRender.h"
 #include "HostCommandLine.h"
 #include "HostedEditorWindow.h"
 #include "HostedPlugin.h"
@@ -75,20 +76,7 @@ juce::AudioBuffer<float> renderDirectly (juce::AudioBuffer<float> audio, const j
 
     setUp (*processor);
 
-    processor->setRateAndBufferSizeDetails (sampleRateHz, blockSize);
-    processor->prepareToPlay (sampleRateHz, blockSize);
-
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                        length);
-        processor->processBlock (block, midi);
-    }
-
-    processor->releaseResources();
+    renderInBlocks (*processor, audio, sampleRateHz, blockSize, blockSize);
     return audio;
 }
 

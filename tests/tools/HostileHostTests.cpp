@@ -4,6 +4,7 @@
 // outside 0 to 1. None of it may crash the module or hold the host; every
 // sample of a long block is processed.
 
+#include "DirectRender.h"
 #include "HostCommandLine.h"
 #include "HostedPlugin.h"
 #include "TestSignal.h"
@@ -45,20 +46,7 @@ juce::AudioBuffer<float> renderDirectly (juce::AudioBuffer<float> audio, int pre
 {
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     processor->getParameters()[0]->setValueNotifyingHost (distance);
-    processor->setRateAndBufferSizeDetails (sampleRateHz, preparedBlockSize);
-    processor->prepareToPlay (sampleRateHz, preparedBlockSize);
-
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                        length);
-        processor->processBlock (block, midi);
-    }
-
-    processor->releaseResources();
+    renderInBlocks (*processor, audio, sampleRateHz, preparedBlockSize, blockSize);
     return audio;
 }
 
