@@ -3,8 +3,11 @@
 #include "AirAbsorption.h"
 #include "BlackmanWindow.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace brevolta
 {
@@ -57,39 +60,61 @@ __attribute__ ((always_inline)) inline Double2 flushed (Double2 magnitudes) noex
 }
 } // namespace
 
-KernelDesigner::KernelDesigner()
-    : exponentPerMetre (numBins, 0.0), arguments (numBins, 0.0), magnitudes (numBins, 0.0),
-      mirrored (halfLength + 1, 0.0), spectrum (halfLength + 2, 0.0), halfSin (quarterLength, 0.0),
-      oddWeights (quarterLength, 0.0), scaledWindow (kernelLength, 0.0), foldedWindow (numBins, 0.0)
+void KernelDesigner::layOut (BufferArena& pieces) noexcept
 {
-    int specBytes = 0, initBytes = 0, workBytes = 0;
+    auto take = [&pieces] (int count) { return pieces.take<double> (std::size_t (count)); };
+
+    exponentPerMetre = take (numBins);
+    arguments = take (numBins);
+    magnitudes = take (numBins);
+    mirrored = take (halfLength + 1);
+    spectrum = take (halfLength + 2);
+    halfSin = take (quarterLength);
+    oddWeights = take (quarterLength);
+    scaledWindow = take (kernelLength);
+    foldedWindow = take (numBins);
+    specMemory = pieces.take<Ipp8u> (std::size_t (specBytes));
+    workBuffer = pieces.take<Ipp8u> (std::size_t (std::max (workBytes, 1)));
+}
+
+KernelDesigner::KernelDesigner()
+{
+    int initBytes = 0;
     ippsFFTGetSize_R_64f (transformOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, &specBytes, &initBytes,
                           &workBytes);
-    specMemory.reset (ippsMalloc_8u (specBytes));
-    workBuffer.reset (ippsMalloc_8u (workBytes > 0 ? workBytes : 1));
+
+    if (!arena.allocateFor ([this] (BufferArena& pieces) { layOut (pieces); }))
+        throw std::bad_alloc();
+
+    for (double* array : {exponentPerMetre, arguments, magnitudes, foldedWindow})
+        std::fill_n (array, numBins, 0.0);
+
+    std::fill_n (mirrored, halfLength + 1, 0.0);
+    std::fill_n (spectrum, halfLength + 2, 0.0);
+
     std::unique_ptr<Ipp8u, IppFree> initBuffer (initBytes > 0 ? ippsMalloc_8u (initBytes) : nullptr);
-    ippsFFTInit_R_64f (&spec, transformOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, specMemory.get(),
+    ippsFFTInit_R_64f (&spec, transformOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, specMemory,
                        initBuffer.get());
 
     for (int k = 0; k < quarterLength; ++k)
     {
-        halfSin[std::size_t (k)] = std::sin (pi * double (k) / double (halfLength));
-        oddWeights[std::size_t (k)] = k == 0 ? 1.0 : 2.0 * std::cos (pi * double (k) / double (halfLength));
+        halfSin[k] = std::sin (pi * double (k) / double (halfLength));
+        oddWeights[k] = k == 0 ? 1.0 : 2.0 * std::cos (pi * double (k) / double (halfLength));
     }
 
     // The window carries the 1/512 of the inverse transform.
-    fillBlackmanWindow (scaledWindow.data());
+    fillBlackmanWindow (scaledWindow);
 
-    for (auto& w : scaledWindow)
-        w = w / double (kernelLength);
+    for (int n = 0; n < kernelLength; ++n)
+        scaledWindow[n] = scaledWindow[n] / double (kernelLength);
 
     // Tap n holds response sample |n - 256|: sample m sits at taps 256 + m and
     // 256 - m (only 256 for m = 0, only 0 for m = 256).
     for (int m = 0; m < numBins; ++m)
     {
-        const double right = m < halfLength ? scaledWindow[std::size_t (halfLength + m)] : 0.0;
-        const double left = m > 0 ? scaledWindow[std::size_t (halfLength - m)] : 0.0;
-        foldedWindow[std::size_t (m)] = right + left;
+        const double right = m < halfLength ? scaledWindow[halfLength + m] : 0.0;
+        const double left = m > 0 ? scaledWindow[halfLength - m] : 0.0;
+        foldedWindow[m] = right + left;
     }
 }
 
@@ -109,7 +134,7 @@ void KernelDesigner::prepareAir (int sampleRateHz, double temperatureCelsius, do
     {
         const double f = (double (k) * 0.001953125) * rate;
         const int slot = k <= quarterLength ? k : mirrorOffset + (halfLength - k);
-        exponentPerMetre[std::size_t (slot)] = -air.dbPerMetre (f) * nepersPerDecibel;
+        exponentPerMetre[slot] = -air.dbPerMetre (f) * nepersPerDecibel;
     }
 
     airValid = true;
@@ -127,9 +152,9 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
     // Linear magnitude of the absorption over the distance, bins 0 to 128 and
     // then 256 down to 129: bin k and its mirror 256 - k lie 129 apart.
     for (int k = 0; k < numBins; ++k)
-        arguments[std::size_t (k)] = exponentPerMetre[std::size_t (k)] * distanceMetres;
+        arguments[k] = exponentPerMetre[k] * distanceMetres;
 
-    ippsExp_64f (arguments.data(), magnitudes.data(), numBins);
+    ippsExp_64f (arguments, magnitudes, numBins);
 
     // The spectrum X is even: the response r[n] = X[0] + (-1)^n X[256] +
     // 2 sum X[k] cos (pi k n / 256). With a[k] = X[k] + X[256-k] and
@@ -137,9 +162,9 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
     // y[k] = a[k] + sin (pi k / 256) b[k] gives r[2m] = Re Y[m] and
     // r[2m+1] - r[2m-1] = 2 Im Y[m], and r[1] = b[0] + 2 sum b[k] cos (pi k / 256).
     // Bin k = 0 runs with the others: its partner is bin 256, its sine 0.
-    const double* lowBins = magnitudes.data();
+    const double* lowBins = magnitudes;
     const double* highBins = lowBins + mirrorOffset;
-    double* y = mirrored.data();
+    double* y = mirrored;
     Double2 oddStart0 = {}, oddStart1 = {};
 
     for (int k = 0; k < quarterLength; k += 4)
@@ -148,26 +173,26 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
         const Double2 low1 = flushed (load2 (lowBins + k + 2)), high1 = flushed (load2 (highBins + k + 2));
         const Double2 a0 = low0 + high0, b0 = low0 - high0;
         const Double2 a1 = low1 + high1, b1 = low1 - high1;
-        const Double2 t0 = load2 (halfSin.data() + k) * b0;
-        const Double2 t1 = load2 (halfSin.data() + k + 2) * b1;
+        const Double2 t0 = load2 (halfSin + k) * b0;
+        const Double2 t1 = load2 (halfSin + k + 2) * b1;
         store2 (y + k, a0 + t0);
         store2 (y + k + 2, a1 + t1);
         store2 (y + halfLength - 1 - k, swapped (a0 - t0)); // k = 0 writes the spare y[256]
         store2 (y + halfLength - 3 - k, swapped (a1 - t1));
-        oddStart0 += load2 (oddWeights.data() + k) * b0;
-        oddStart1 += load2 (oddWeights.data() + k + 2) * b1;
+        oddStart0 += load2 (oddWeights + k) * b0;
+        oddStart1 += load2 (oddWeights + k + 2) * b1;
     }
 
     const double middle = lowBins[quarterLength] < DBL_MIN ? 0.0 : lowBins[quarterLength];
     y[quarterLength] = middle + middle;
 
-    ippsFFTFwd_RToCCS_64f (y, spectrum.data(), spec, workBuffer.get());
+    ippsFFTFwd_RToCCS_64f (y, spectrum, spec, workBuffer);
 
     // The response takes the spectrum's place: the real parts already are the
     // even samples; the imaginary parts become the odd samples by a running
     // sum (Im Y[0] is 0). The sum runs in four blocks at once, whose totals are
     // carried into the later blocks afterwards.
-    double* r = spectrum.data();
+    double* r = spectrum;
     constexpr int blockBins = quarterLength / 4;
     Double2 carry[4] = {splat ((oddStart0[0] + oddStart0[1]) + (oddStart1[0] + oddStart1[1])), {}, {}, {}};
 
@@ -203,7 +228,7 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
 
     if (unitSum)
     {
-        const double* folded = foldedWindow.data();
+        const double* folded = foldedWindow;
         Double2 sums[4] = {};
 
         for (int m = 0; m < halfLength; m += 8)
@@ -217,7 +242,7 @@ void KernelDesigner::design (const KernelConditions& conditions, int sampleRateH
             scale = 1.0 / sum;
     }
 
-    const double* w = scaledWindow.data();
+    const double* w = scaledWindow;
     const Double2 scale2 = splat (scale);
 
     for (int j = 0; j < halfLength; j += 2)

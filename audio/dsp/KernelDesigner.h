@@ -1,13 +1,23 @@
 #pragma once
 
+#include "BufferArena.h"
 #include "EngineConstants.h"
 #include "IppLayer.h"
 
-#include <memory>
-#include <vector>
+#include <span>
 
 namespace brevolta
 {
+
+/** What a kernel is designed for: the air and the distance through it. The
+    engine's two design calls take these three in different orders; they meet
+    here by name. */
+struct KernelConditions
+{
+    double temperatureCelsius = 0.0;
+    double humidityPercent = 0.0;
+    double distanceMetres = 0.0;
+};
 
 /** Designs the 512-tap absorption kernels of the engine: the linear magnitude
     of the ISO 9613-1 absorption over a distance, sampled on the 512-point DFT
@@ -25,20 +35,11 @@ namespace brevolta
     and differences of mirrored bins give the even-indexed samples directly and
     the steps between odd-indexed ones.
 
-    Everything is allocated by the constructor; design allocates nothing,
-    takes no lock and may run on the audio thread. One designer serves one
-    thread at a time.
+    Everything is allocated by the constructor, in one block with a fixed
+    layout, so that the speed of a design does not depend on where the heap
+    puts its arrays. design allocates nothing, takes no lock and may run on
+    the audio thread. One designer serves one thread at a time.
 */
-/** What a kernel is designed for: the air and the distance through it. The
-    engine's two design calls take these three in different orders; they meet
-    here by name. */
-struct KernelConditions
-{
-    double temperatureCelsius = 0.0;
-    double humidityPercent = 0.0;
-    double distanceMetres = 0.0;
-};
-
 class KernelDesigner
 {
 public:
@@ -61,19 +62,25 @@ public:
 
     /** The linear magnitudes of the last design (for tests): bins 0 to 128,
         then bins 256 down to 129. */
-    const std::vector<double>& getLastMagnitudes() const noexcept { return magnitudes; }
+    std::span<const double> getLastMagnitudes() const noexcept { return {magnitudes, std::size_t (numBins)}; }
 
 private:
-    std::vector<double> exponentPerMetre; // per bin, as the magnitudes lie: ln (magnitude) per metre
-    std::vector<double> arguments, magnitudes;
-    std::vector<double> mirrored;     // the 256 values whose real DFT holds the response, + 1 spare
-    std::vector<double> spectrum;     // their DFT in CCS form, then response samples 0 .. 256 (x 512)
-    std::vector<double> halfSin;      // sin (pi k / 256), k = 0 .. 127
-    std::vector<double> oddWeights;   // 1, then 2 cos (pi k / 256)
-    std::vector<double> scaledWindow; // Blackman window / 512
-    std::vector<double> foldedWindow; // weights of response samples in the tap sum
+    void layOut (BufferArena&) noexcept;
 
-    std::unique_ptr<Ipp8u, IppFree> specMemory, workBuffer;
+    BufferArena arena;
+    double* exponentPerMetre = nullptr; // per bin, as the magnitudes lie: ln (magnitude) per metre
+    double* arguments = nullptr;
+    double* magnitudes = nullptr;
+    double* mirrored = nullptr;     // the 256 values whose real DFT holds the response, + 1 spare
+    double* spectrum = nullptr;     // their DFT in CCS form, then response samples 0 .. 256 (x 512)
+    double* halfSin = nullptr;      // sin (pi k / 256), k = 0 .. 127
+    double* oddWeights = nullptr;   // 1, then 2 cos (pi k / 256)
+    double* scaledWindow = nullptr; // Blackman window / 512
+    double* foldedWindow = nullptr; // weights of response samples in the tap sum
+
+    Ipp8u* specMemory = nullptr;
+    Ipp8u* workBuffer = nullptr;
+    int specBytes = 0, workBytes = 0;
     IppsFFTSpec_R_64f* spec = nullptr;
 
     bool airValid = false;
