@@ -70,7 +70,30 @@ std::unique_ptr<HostedEditorWindow> HostedEditorWindow::open (juce::AudioPluginI
     while (!result->window->isShowing() && juce::Time::getMillisecondCounter() < end)
         runMessageLoop (10);
 
+    result->keepThePlugInViewsSize();
     return result;
+}
+
+void HostedEditorWindow::keepThePlugInViewsSize()
+{
+    // The window is mapped at a placeholder size (the document window's
+    // smallest, 128 x 128) and takes the plug-in view's size once the view is
+    // attached to it. On a loaded machine JUCE's X11 window can then act on
+    // a configure event from the window manager that still carries the
+    // placeholder, after the view's size: the window and the editor stay at
+    // 128 x 128 with the view cut off. A scale factor set on the editor makes
+    // it ask the view for its size again; repeat until the size holds.
+    constexpr int settledRounds = 4;
+    int unchanged = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+
+    while (unchanged < settledRounds && juce::Time::getMillisecondCounter() < end)
+    {
+        runMessageLoop (50);
+        const auto before = editor->getBounds();
+        editor->setScaleFactor (1.0f);
+        unchanged = editor->getBounds() == before ? unchanged + 1 : 0;
+    }
 }
 
 HostedEditorWindow::~HostedEditorWindow()

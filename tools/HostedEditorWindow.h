@@ -56,6 +56,7 @@ private:
     class Window;
 
     HostedEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, juce::Point<int> topLeft);
+    void keepThePlugInViewsSize();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Window> window;
