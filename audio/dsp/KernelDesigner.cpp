@@ -60,7 +60,7 @@ __attribute__ ((always_inline)) inline Double2 flushed (Double2 magnitudes) noex
 }
 } // namespace
 
-void KernelDesigner::layOut (BufferArena& pieces) noexcept
+void KernelDesigner::layOut (BufferArena& pieces, int specBytes, int workBytes) noexcept
 {
     auto take = [&pieces] (int count) { return pieces.take<double> (std::size_t (count)); };
 
@@ -79,11 +79,11 @@ void KernelDesigner::layOut (BufferArena& pieces) noexcept
 
 KernelDesigner::KernelDesigner()
 {
-    int initBytes = 0;
+    int specBytes = 0, initBytes = 0, workBytes = 0;
     ippsFFTGetSize_R_64f (transformOrder, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, &specBytes, &initBytes,
                           &workBytes);
 
-    if (!arena.allocateFor ([this] (BufferArena& pieces) { layOut (pieces); }))
+    if (!arena.allocateFor ([&] (BufferArena& pieces) { layOut (pieces, specBytes, workBytes); }))
         throw std::bad_alloc();
 
     for (double* array : {exponentPerMetre, arguments, magnitudes, foldedWindow})

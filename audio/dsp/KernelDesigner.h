@@ -65,7 +65,7 @@ public:
     std::span<const double> getLastMagnitudes() const noexcept { return {magnitudes, std::size_t (numBins)}; }
 
 private:
-    void layOut (BufferArena&) noexcept;
+    void layOut (BufferArena&, int specBytes, int workBytes) noexcept;
 
     BufferArena arena;
     double* exponentPerMetre = nullptr; // per bin, as the magnitudes lie: ln (magnitude) per metre
@@ -80,7 +80,6 @@ private:
 
     Ipp8u* specMemory = nullptr;
     Ipp8u* workBuffer = nullptr;
-    int specBytes = 0, workBytes = 0;
     IppsFFTSpec_R_64f* spec = nullptr;
 
     bool airValid = false;
