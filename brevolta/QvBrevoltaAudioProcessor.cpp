@@ -1,6 +1,8 @@
 #include "QvBrevoltaAudioProcessor.h"
 
+#include "EngineConstants.h"
 #include "FixedAtmosphere.h"
+#include "ParameterRanges.h"
 #include "QvBrevoltaAudioProcessorEditor.h"
 #include "StateFormat.h"
 
@@ -22,6 +24,14 @@ constexpr std::int64_t offlineJumpAfterMs = 500;
 // block is processed in pieces of this length, as any block longer than
 // prepared is.
 constexpr int longestPreparedBlock = 1 << 16;
+
+// The engine starts at rest where the parameters start, so that the
+// constructor's setting of the defaults makes nothing glide.
+static_assert (EngineConstants::startingDistanceMetres == ParameterRanges::distanceDefaultMetres &&
+                   EngineConstants::startingAttenuationDbPerDoubling ==
+                       ParameterRanges::attenuationDefaultDbPerDoubling &&
+                   EngineConstants::startingGainLinear == ParameterRanges::gainDefaultLinear,
+               "the engine's starting values must be the parameters' defaults");
 
 /** The host's rate as the engine takes it, cut to a whole number; 0 when it is
     no usable rate. */

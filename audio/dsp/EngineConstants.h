@@ -16,7 +16,12 @@ constexpr int kernelCentre = kernelLength / 2;
     written with the digits the product has always used. */
 constexpr double decibelsPerDoubling = 6.0206;
 
-/** The distance an engine starts at, at rest: 90 ft, the plug-in's default
-    distance, so that an owner that sets the default first sees nothing glide. */
+/** The values an engine starts at, at rest: the plug-in's defaults (a
+    distance of 90 ft, 1.5 dB per doubling, unity gain, all wet), so that an
+    owner that sets its defaults first sees nothing glide. The processor
+    checks at compile time that they are its parameters' defaults. */
 constexpr double startingDistanceMetres = 27.4320000001;
+constexpr double startingAttenuationDbPerDoubling = 1.5;
+constexpr double startingGainLinear = 1.0;
+constexpr double startingAmount = 1.0;
 } // namespace brevolta::EngineConstants

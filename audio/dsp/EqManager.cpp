@@ -18,10 +18,6 @@ namespace
 constexpr int kernelLength = EqManager::kernelLength;
 constexpr int kernelCentre = EqManager::kernelCentre;
 
-// Every ramp starts at rest at the plug-in's defaults, in the plug-in's air.
-constexpr double startingAttenuationDb = 1.5;
-constexpr double startingAmount = 1.0;
-constexpr double startingGain = 1.0;
 constexpr double rampStartRateHz = 48000.0;
 
 // A gain below -600 dB is silence. Smaller gains, which a gain gliding to zero
@@ -50,12 +46,13 @@ EqManager::EqManager (EqManagerDelegate* d)
     for (auto* ramp : {&distance, &distanceAttenuation, &amount, &temperature, &humidity, &gain})
         ramp->setSampleRate (rampStartRateHz);
 
+    // Every ramp starts at rest at the plug-in's defaults, in the plug-in's air.
     distance.set (EngineConstants::startingDistanceMetres, true);
-    distanceAttenuation.set (startingAttenuationDb, true);
-    amount.set (startingAmount, true);
+    distanceAttenuation.set (EngineConstants::startingAttenuationDbPerDoubling, true);
+    amount.set (EngineConstants::startingAmount, true);
     temperature.set (FixedAtmosphere::temperatureCelsius, true);
     humidity.set (FixedAtmosphere::humidityPercent, true);
-    gain.set (startingGain, true);
+    gain.set (EngineConstants::startingGainLinear, true);
 
     for (auto& slot : kernelCache)
     {

@@ -1,11 +1,14 @@
 #include "HostParameter.h"
-#include "ParameterModel.h"
+#include "ParameterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace brevolta;
 
@@ -19,48 +22,61 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-// Answers for one parameter the way its owner does: the normalised value in
-// an atomic, the native value in a model, texts from the model with the unit.
-class ModelDelegate final : public HostParameterDelegate
+// Holds the parameters as the plug-in's processor does: a JUCE processor that
+// owns the host parameters once the set has added them, and records what the
+// parameters tell their host.
+class ParameterOwner final : public juce::AudioProcessor, private juce::AudioProcessorParameter::Listener
 {
 public:
-    ModelDelegate (const char* nameToUse, ParameterKind kind, double minimum, double maximum,
-                   double defaultValue)
-        : model (kind, minimum, maximum, defaultValue), name (nameToUse)
+    explicit ParameterOwner (ParameterSet& set)
     {
+        set.addTo (*this);
+
+        for (auto* parameter : getParameters())
+            parameter->addListener (this);
     }
 
-    void setParameterValue (const HostParameter*, double x) noexcept override
+    ~ParameterOwner() override
     {
-        model.setFromNormalised (x);
-        normalised.exchange (x);
-        ++numValuesSet;
+        for (auto* parameter : getParameters())
+            parameter->removeListener (this);
     }
 
-    double getParameterValue (const HostParameter*) const noexcept override { return normalised.load(); }
-    double getParameterDefaultValue (const HostParameter*) const noexcept override
+    /** What the host was told, in order: "D=0.5036", "begin D", "end D". */
+    std::vector<std::string> told;
+
+    const juce::String getName() const override { return "owner"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    juce::String idOf (int index) const
     {
-        return model.getDefaultNormalised();
-    }
-    juce::String getParameterName (const HostParameter*) const override { return name; }
-    juce::String getParameterLabel (const HostParameter*) const override { return {}; }
-    juce::String getParameterText (const HostParameter*, double x) const override
-    {
-        return model.formatText (model.fromNormalised (x)) + " " + model.unitSuffix();
-    }
-    juce::String getParameterCurrentValueAsText (const HostParameter*) const override
-    {
-        return model.formatValueText() + " " + model.unitSuffix();
-    }
-    float getParameterValueForText (const HostParameter*, juce::String text) const override
-    {
-        return static_cast<float> (model.normalisedForText (text));
+        return static_cast<HostParameter*> (getParameters()[index])->getParameterID();
     }
 
-    ParameterModel model;
-    std::atomic<double> normalised{0.0};
-    juce::String name;
-    int numValuesSet = 0;
+    void parameterValueChanged (int index, float value) override
+    {
+        told.push_back ((idOf (index) + "=" + juce::String (value, 4)).toStdString());
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        told.push_back (((starting ? "begin " : "end ") + idOf (index)).toStdString());
+    }
 };
 
 struct ParameterSpec
@@ -82,16 +98,30 @@ const ParameterSpec parameters[] = {
     {"G", "Gain", ParameterKind::gain, 0.0, 10.0, 1.0, 0.5623348355293274f, "0.0 dB", "0.0 dB"},
 };
 
+/** The plug-in's own parameter set, added to its owner, with the entry and
+    host parameter of one spec. */
 struct Fixture
 {
     explicit Fixture (const ParameterSpec& spec)
-        : delegate (spec.name, spec.kind, spec.minimum, spec.maximum, spec.defaultValue),
-          parameter (spec.id, spec.id, 0.0f, 1.0f, spec.normalisedDefault, &delegate)
+        : owner (set), entry (entryOf (spec.id)), parameter (entry.getParameter())
     {
     }
 
-    ModelDelegate delegate;
-    HostParameter parameter;
+    ParameterSet::Entry& entryOf (const char* id)
+    {
+        for (auto& e : set)
+            if (juce::String (e.getID()) == id)
+                return e;
+
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    }
+
+    ParameterModel& model() { return entry.getModel(); }
+
+    ParameterSet set;
+    ParameterOwner owner;
+    ParameterSet::Entry& entry;
+    HostParameter& parameter;
 };
 } // namespace
 
@@ -134,7 +164,7 @@ TEST (HostParameter, DefaultTextsReadBothWaysInBothUnits)
         EXPECT_EQ (juce::String (spec.defaultText), p.getText (spec.normalisedDefault, 128));
         EXPECT_EQ (juce::String (spec.defaultText), p.getText (p.getValueForText (spec.defaultText), 128));
 
-        f.delegate.model.imperial = false;
+        f.set.setImperial (false);
         EXPECT_EQ (juce::String (spec.metricDefaultText), p.getCurrentValueAsText());
         EXPECT_EQ (juce::String (spec.metricDefaultText),
                    p.getText (p.getValueForText (spec.metricDefaultText), 128));
@@ -163,7 +193,7 @@ TEST (HostParameter, ZeroGainReadsMinusInfinityBothWays)
     // The text of a value is not clamped: 10.000464 shows as 20.0 dB.
     EXPECT_EQ (juce::String ("20.0 dB"), p.getText (1.0f, 128));
     p.setValue (1.0f);
-    EXPECT_EQ (10.0, f.delegate.model.value.load());
+    EXPECT_EQ (10.0, f.model().value.load());
     EXPECT_EQ (juce::String ("20.0 dB"), p.getCurrentValueAsText());
 }
 
@@ -171,18 +201,20 @@ TEST (HostParameter, HandsTheHostOnlyFiniteValuesWithinZeroAndOne)
 {
     Fixture f (parameters[0]);
     juce::AudioProcessorParameter& p = f.parameter;
-    f.delegate.model.imperial = false;
+    f.set.setImperial (false);
 
     struct Stored
     {
-        double normalised;
+        float normalised;
         float seenByHost;
     };
 
-    for (const auto& c :
-         {Stored{1.2, 1.0f}, Stored{-0.5, 0.0f}, Stored{std::nan (""), 0.0f}, Stored{0.25, 0.25f}})
+    // The set keeps what the host sent, out of range or not; the host is
+    // given it within 0 to 1.
+    for (const auto& c : {Stored{1.2f, 1.0f}, Stored{-0.5f, 0.0f}, Stored{0.25f, 0.25f}})
     {
-        f.delegate.normalised = c.normalised;
+        p.setValue (c.normalised);
+        EXPECT_EQ ((double)c.normalised, f.entry.getNormalised()) << c.normalised;
         EXPECT_EQ (c.seenByHost, p.getValue()) << c.normalised;
     }
 
@@ -247,19 +279,18 @@ TEST (HostParameter, IgnoresNonFiniteValuesFromTheHost)
     Fixture f (parameters[1]);
     juce::AudioProcessorParameter& p = f.parameter;
     p.setValue (0.5f);
-    const int numSet = f.delegate.numValuesSet;
 
     for (const float v : {notANumberF, infinityF, -infinityF})
         p.setValue (v);
 
-    EXPECT_EQ (numSet, f.delegate.numValuesSet);
+    EXPECT_EQ (0.5, f.entry.getNormalised());
     EXPECT_EQ (0.5f, p.getValue());
-    EXPECT_EQ (4.5, f.delegate.model.value.load());
+    EXPECT_EQ (4.5, f.model().value.load());
 
     // Out-of-range values are forwarded as they are; the model clamps its own.
     p.setValue (1.2f);
-    EXPECT_EQ (static_cast<double> (1.2f), f.delegate.normalised.load());
-    EXPECT_EQ (18.0, f.delegate.model.value.load());
+    EXPECT_EQ (static_cast<double> (1.2f), f.entry.getNormalised());
+    EXPECT_EQ (18.0, f.model().value.load());
     EXPECT_EQ (1.0f, p.getValue());
 }
 
@@ -276,6 +307,129 @@ TEST (HostParameter, AnswersNeutrallyWithoutADelegate)
     EXPECT_EQ (juce::String ("0.0"), p.getText (0.3f, 128));
     EXPECT_EQ (juce::String ("0.0"), p.getCurrentValueAsText());
     EXPECT_EQ (0.0f, p.getValueForText ("0.5"));
+}
+
+TEST (ParameterSet, AddsDistanceAttenuationAndGainInTheOrderOfTheHostIndices)
+{
+    ParameterSet set;
+    ParameterOwner owner (set);
+    const auto& added = owner.getParameters();
+
+    ASSERT_EQ ((int)std::size (parameters), added.size());
+
+    for (int i = 0; i < added.size(); ++i)
+    {
+        SCOPED_TRACE (parameters[i].id);
+        const auto& entry = *(set.begin() + i);
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (&entry.getParameter()), added[i]);
+        EXPECT_EQ (i, added[i]->getParameterIndex());
+        EXPECT_EQ (juce::String (parameters[i].id), entry.getParameter().getParameterID());
+        EXPECT_EQ (juce::String (parameters[i].name), added[i]->getName (128));
+        EXPECT_EQ (parameters[i].normalisedDefault, added[i]->getDefaultValue());
+        EXPECT_EQ (parameters[i].maximum, entry.getModel().maximum);
+        EXPECT_EQ (parameters[i].defaultValue, entry.getModel().defaultValue);
+    }
+
+    EXPECT_EQ (&set.distance(), set.begin());
+    EXPECT_EQ (&set.distanceAttenuation(), set.begin() + 1);
+    EXPECT_EQ (&set.gain(), set.begin() + 2);
+}
+
+TEST (ParameterSet, EachHostParameterReachesItsOwnEntryOnly)
+{
+    ParameterSet set;
+    ParameterOwner owner (set);
+
+    set.distanceAttenuation().getParameter().setValue (1.0f);
+
+    EXPECT_EQ (18.0, set.distanceAttenuation().getModel().value.load());
+    EXPECT_EQ (1.0, set.distanceAttenuation().getNormalised());
+
+    for (auto* other : {&set.distance(), &set.gain()})
+    {
+        SCOPED_TRACE (other->getID());
+        EXPECT_EQ (0.0, other->getNormalised());
+        EXPECT_EQ (0.0f, other->getParameter().getValue());
+    }
+}
+
+TEST (ParameterSet, TellsTheHostOfDefaultsAndAnnouncementsInItsOrder)
+{
+    ParameterSet set;
+    ParameterOwner owner (set);
+
+    set.resetToDefaults();
+    EXPECT_EQ ((std::vector<std::string>{"D=0.5036", "G=0.5623", "DA=0.2887"}), owner.told);
+
+    for (const auto& spec : parameters)
+    {
+        Fixture f (spec);
+        f.set.resetToDefaults();
+        // Through the host's single-precision normalised value.
+        EXPECT_NEAR (spec.defaultValue, f.model().value.load(), 1e-5) << spec.id;
+        EXPECT_EQ (spec.normalisedDefault, f.parameter.getValue()) << spec.id;
+    }
+
+    owner.told.clear();
+    set.announce();
+    EXPECT_EQ ((std::vector<std::string>{"begin D", "end D", "begin DA", "end DA", "begin G", "end G"}),
+               owner.told);
+}
+
+TEST (ParameterSet, RestoresSavedValuesThroughTheHost)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        double saved;
+        double modelValue;   // what the distance model holds afterwards
+        bool hostIsTold;
+    };
+
+    const Case cases[] = {
+        {100.0, (double)100.0f, true},
+        {-3.0, 0.0, true},              // below every range: 0
+        {1000.0, 152.4000000006, true}, // above the range: passed on, clamped by the model
+        {std::nan (""), 50.0, false},   // no number: skipped
+        {infinity, 50.0, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        Fixture f (parameters[0]);
+        f.model().value = 50.0;
+        f.owner.told.clear();
+
+        f.entry.restore (c.saved);
+
+        EXPECT_NEAR (c.modelValue, f.model().value.load(), 1e-4);
+        EXPECT_EQ (c.hostIsTold ? 1u : 0u, f.owner.told.size());
+    }
+
+    // Above the range the normalised value itself goes past 1.
+    Fixture f (parameters[0]);
+    f.entry.restore (1000.0);
+    EXPECT_GT (f.entry.getNormalised(), 1.0);
+    EXPECT_EQ (1.0f, f.parameter.getValue());
+}
+
+TEST (ParameterSet, UnitsChangeTheTextsOfEveryParameter)
+{
+    ParameterSet set;
+    ParameterOwner owner (set);
+    set.resetToDefaults();
+
+    set.setImperial (false);
+    for (const auto& entry : set)
+        EXPECT_FALSE (entry.getModel().imperial) << entry.getID();
+    EXPECT_EQ (juce::String ("27.4 m"), set.distance().getParameter().getCurrentValueAsText());
+
+    set.setImperial (true);
+    for (const auto& entry : set)
+        EXPECT_TRUE (entry.getModel().imperial) << entry.getID();
+    EXPECT_EQ (juce::String ("90.0 ft"), set.distance().getParameter().getCurrentValueAsText());
 }
 
 #if JUCE_FORCE_LEGACY_PARAMETER_AUTOMATION_TYPE
