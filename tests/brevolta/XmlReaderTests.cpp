@@ -38,7 +38,7 @@ constexpr int hiddenLevels = 16000;
 class Recorder : public XmlReader::Events
 {
 public:
-    explicit Recorder (std::string_view textRead) : textRead (textRead) {}
+    explicit Recorder (std::string_view textToRecord) : textRead (textToRecord) {}
 
     bool startElement (const XmlReader::Element& e) override
     {
