@@ -1,6 +1,6 @@
 #include "SettingsFile.h"
 
-#include "SafeXml.h"
+#include "SettingsFileText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,12 +19,6 @@ constexpr const char* productName = "Brevolta";
 constexpr const char* fileSuffix = ".settings";
 constexpr const char* metricText = "metric";
 constexpr const char* imperialText = "imperial";
-
-// juce::PropertiesFile's XML form, which the file has always had.
-constexpr const char* fileTag = "PROPERTIES";
-constexpr const char* valueTag = "VALUE";
-constexpr const char* nameAttribute = "name";
-constexpr const char* valueAttribute = "val";
 
 juce::File settingsFileIn (const juce::File& folder)
 {
@@ -97,26 +91,6 @@ bool isSmallRegularFile (const juce::File& file, int maximumBytes)
            status.st_size <= maximumBytes;
 }
 
-/** The file's text, decoded as JUCE's reader decodes a file: UTF-16 after its
-    byte-order mark, otherwise UTF-8 with a mark skipped. Text that is no valid
-    UTF-8 gives nothing: JUCE's string handling steps over a sequence by its
-    first byte alone and would read past the end of a damaged one. */
-juce::String decodeText (const juce::MemoryBlock& bytes)
-{
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int)bytes.getSize();
-
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
-                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (data, size);
-
-    const auto start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
-
-    if (!juce::CharPointer_UTF8::isValidString (data + start, size - start))
-        return {};
-
-    return juce::String::fromUTF8 (data + start, size - start);
-}
 } // namespace
 
 SettingsFile::SettingsFile (const juce::File& applicationDataFolderToUse)
@@ -207,7 +181,7 @@ bool SettingsFile::moveOldFile() const
 
 SettingsFile::Contents SettingsFile::read() const
 {
-    Contents contents{ReadOutcome::absent, juce::StringPairArray (options.ignoreCaseOfKeyNames)};
+    Contents contents{ReadOutcome::absent, {}};
     juce::MemoryBlock bytes;
 
     switch (readSmallRegularFile (getFile(), maximumFileBytes, bytes))
@@ -223,69 +197,37 @@ SettingsFile::Contents SettingsFile::read() const
         break;
     }
 
-    const auto xml = SafeXml::parse (decodeText (bytes), maximumDepth);
+    // Read by expat (SettingsFileText): no DTD, no deep nesting, nothing
+    // built from the text but the keys and their values.
+    auto entries = SettingsFileText::read (bytes.getData(), bytes.getSize());
 
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (fileTag))
+    if (!entries.has_value())
     {
         contents.outcome = ReadOutcome::damaged;
         return contents;
     }
 
-    // As juce::PropertiesFile reads its XML form: a value that holds elements
-    // is that XML on one line.
-    for (const auto* element : xml->getChildIterator())
-    {
-        if (!element->getTagName().equalsIgnoreCase (valueTag))
-            continue;
-
-        const auto name = element->getStringAttribute (nameAttribute);
-
-        if (name.isEmpty())
-            continue;
-
-        const auto* child = element->getFirstChildElement();
-        contents.values.set (name,
-                             child != nullptr
-                                 ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                 : element->getStringAttribute (valueAttribute));
-    }
-
     contents.outcome = ReadOutcome::read;
+    contents.entries = std::move (*entries);
     return contents;
 }
 
-bool SettingsFile::write (const juce::StringPairArray& values) const
+bool SettingsFile::write (const SettingsFileText::Entries& entries) const
 {
     const auto file = getFile();
 
     if (file.isDirectory() || !file.getParentDirectory().createDirectory())
         return false;
 
-    // As juce::PropertiesFile writes its XML form: a value that is XML itself
-    // is kept as elements. It is judged as the file is (JUCE's own check would
-    // expand a DTD that a value's text holds), and it must fit within the
-    // file's depth once it lies inside its VALUE element.
-    juce::XmlElement document (fileTag);
-
-    for (int i = 0; i < values.size(); ++i)
-    {
-        const auto& value = values.getAllValues()[i];
-        auto* element = document.createNewChildElement (valueTag);
-        element->setAttribute (nameAttribute, values.getAllKeys()[i]);
-
-        if (auto xml = SafeXml::parse (value, maximumDepth - 2))
-            element->addChildElement (xml.release());
-        else
-            element->setAttribute (valueAttribute, value);
-    }
-
-    // Written to a temporary file that then replaces the old one.
-    return document.writeTo (file, {});
+    // Written to a temporary file that then replaces the old one, as JUCE
+    // writes it.
+    const auto text = SettingsFileText::write (entries);
+    return file.replaceWithData (text.data(), text.size());
 }
 
 bool SettingsFile::readIsMetric() const
 {
-    return isMetricUnitsText (read().values.getValue (unitsKey, imperialText));
+    return isMetricUnitsText (SettingsFileText::get (read().entries, unitsKey, imperialText));
 }
 
 bool SettingsFile::writeUnits (bool metric) const
@@ -299,8 +241,8 @@ bool SettingsFile::writeUnits (bool metric) const
     if (contents.outcome == ReadOutcome::unreadable)
         return false;
 
-    contents.values.set (unitsKey, unitsText (metric));
-    return write (contents.values);
+    SettingsFileText::set (contents.entries, unitsKey, unitsText (metric));
+    return write (contents.entries);
 }
 
 juce::String SettingsFile::unitsText (bool metric)

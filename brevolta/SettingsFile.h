@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFileText.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace brevolta
@@ -13,10 +15,13 @@ namespace brevolta
     such a file into place.
 
     The file is read as the small file it is, never through JUCE's reader
-    (which expands a DTD's entities, reads the files its SYSTEM ids name and
-    opens a FIFO with a blocking open): only a regular file of at most
-    maximumFileBytes, opened without blocking, with no DTD and no deep
-    nesting. Anything else counts as damaged and gives the default units.
+    (which expands a DTD's entities, reads the files its SYSTEM ids name,
+    recurses once per level of nesting and opens a FIFO with a blocking
+    open): only a regular file of at most maximumFileBytes, opened without
+    blocking, read by expat with no DTD and no deep nesting
+    (SettingsFileText). Anything else counts as damaged and gives the default
+    units. What it writes is what it read, in JUCE's form, never a tree
+    rebuilt from the text.
 
     Each operation reads the file afresh, so several instances may read and
     write the same file (the last writer wins), and keys that the file holds
@@ -77,7 +82,7 @@ public:
 
     /** How deeply a settings file may nest: the file's element, its values,
         and XML that a value may hold. */
-    static constexpr int maximumDepth = 16;
+    static constexpr int maximumDepth = SettingsFileText::maximumDepth;
 
 private:
     enum class ReadOutcome
@@ -91,11 +96,11 @@ private:
     struct Contents
     {
         ReadOutcome outcome;
-        juce::StringPairArray values;
+        SettingsFileText::Entries entries;
     };
 
     Contents read() const;
-    bool write (const juce::StringPairArray& values) const;
+    bool write (const SettingsFileText::Entries& entries) const;
 
     juce::File applicationDataFolder;
     juce::PropertiesFile::Options options;

@@ -1,12 +1,13 @@
 #include "StateFormat.h"
 
-#include "SafeXml.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "XmlReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace brevolta::StateFormat
 {
@@ -18,20 +19,68 @@ double narrowed (double value) noexcept
     return (double)(float)value;
 }
 
+/** The text of a chunk that could be a state (magic, a length, within
+    maximumTextBytes) up to its first NUL byte; nothing otherwise. */
+std::optional<std::string> textOf (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    // Only the text that would be parsed counts against the limit: a length
+    // field larger than the data present reads up to the end of the data,
+    // and with it the zero that ends the chunk.
+    const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textBytes = std::min (sizeInBytes - 8, textLength);
+
+    if (textLength <= 0 || textBytes > maximumTextBytes)
+        return {};
+
+    return XmlReader::textFromBytes (static_cast<const char*> (data) + 8, (size_t)textBytes, false);
+}
+
+/** The root element's attributes that a state is read from, as the parse
+    gives them; nothing of the text is kept beyond them. */
+class StateEvents : public XmlReader::Events
+{
+public:
+    bool startElement (const XmlReader::Element& element) override
+    {
+        if (element.depth == 1)
+            for (auto& [name, value] : attributes)
+                if (const auto* text = element.findAttribute (name))
+                    value = juce::String::fromUTF8 (text);
+
+        return true;
+    }
+
+    std::optional<juce::String> get (const char* name) const
+    {
+        for (const auto& [n, value] : attributes)
+            if (std::strcmp (n, name) == 0)
+                return value;
+
+        return {};
+    }
+
+private:
+    std::pair<const char*, std::optional<juce::String>> attributes[5]{
+        {"version", {}}, {"id", {}}, {"distance", {}}, {"gain", {}}, {"distanceAtt", {}}};
+};
+
 /** JUCE's integer reader negates in an int, which overflows on the most
     negative one; no negative version is one we know. */
-int readVersion (const juce::XmlElement& xml)
+int readVersion (const juce::String& versionText)
 {
-    const auto text = xml.getStringAttribute ("version").trimStart();
+    const auto text = versionText.trimStart();
     return text.startsWithChar ('-') ? 0 : text.getIntValue();
 }
 
-std::optional<double> readFiniteNumber (const juce::XmlElement& xml, const char* name)
+std::optional<double> readFiniteNumber (const std::optional<juce::String>& text)
 {
-    if (!xml.hasAttribute (name))
+    if (!text.has_value())
         return {};
 
-    const auto value = readNumber (xml.getStringAttribute (name));
+    const auto value = readNumber (*text);
 
     if (!std::isfinite (value))
         return {};
@@ -51,30 +100,42 @@ void write (const Values& values, juce::MemoryBlock& destData)
     root.setAttribute ("distanceAtt", narrowed (values.distanceAttenuationDbPerDoubling));
     root.setAttribute ("gain", narrowed (values.gainLinear));
 
-    juce::AudioProcessor::copyXmlToBinary (root, destData);
+    // As juce::AudioProcessor::copyXmlToBinary writes it: the magic, the
+    // text's length, the text on one line with the default header, a zero.
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt ((int)magic);
+        out.writeInt (0);
+        root.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32)destData.getSize() - 9);
+    std::memcpy (juce::addBytesToPointer (destData.getData(), 4), &textLength, sizeof (textLength));
 }
 
 std::optional<RestoredValues> read (const void* data, int sizeInBytes)
 {
-    // JUCE's own reader of the chunk would expand the entities of a DTD (one
-    // that refers to itself recurses until the stack overflows) and recurse
-    // once per level of nesting. No state of ours has a DTD or nests deeply:
-    // such a text is ignored as any damaged state is.
-    const auto xml = SafeXml::parse (completeText (data, sizeInBytes), maximumDepth);
+    // expat reads the text (XmlReader): no DTD, no nesting deeper than a
+    // state has room for, and only a root element read whole, so that a
+    // state cut short anywhere is damaged rather than partial. The tag is
+    // not looked at.
+    const auto text = textOf (data, sizeInBytes);
+    StateEvents events;
 
-    if (xml == nullptr)
+    if (!text.has_value() || !XmlReader::read (*text, maximumDepth, events))
         return {};
 
     RestoredValues restored;
-    const auto stateVersion = readVersion (*xml);
+    const auto stateVersion = readVersion (events.get ("version").value_or (juce::String()));
 
-    if (stateVersion > 0 && xml->getStringAttribute ("id") == id)
+    if (stateVersion > 0 && events.get ("id").value_or (juce::String()) == id)
     {
-        restored.distanceMetres = readFiniteNumber (*xml, "distance");
-        restored.gainLinear = readFiniteNumber (*xml, "gain");
+        restored.distanceMetres = readFiniteNumber (events.get ("distance"));
+        restored.gainLinear = readFiniteNumber (events.get ("gain"));
 
         if (stateVersion > 1)
-            restored.distanceAttenuationDbPerDoubling = readFiniteNumber (*xml, "distanceAtt");
+            restored.distanceAttenuationDbPerDoubling = readFiniteNumber (events.get ("distanceAtt"));
     }
 
     return restored;
@@ -83,31 +144,12 @@ std::optional<RestoredValues> read (const void* data, int sizeInBytes)
 //==============================================================================
 juce::String completeText (const void* data, int sizeInBytes)
 {
-    // JUCE's XML reader hands back an element that was cut short right after
-    // a complete attribute as if it were whole, with the attributes read so
-    // far. A state cut short is damaged, not partial: it must end its element.
-    // And JUCE's text handling steps over a UTF-8 sequence by its first byte
-    // alone, so a damaged sequence near the end of the text would make it
-    // read past the text: the text must be valid UTF-8, as every state we
-    // write is.
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+    const auto text = textOf (data, sizeInBytes);
+
+    if (!text.has_value() || !juce::CharPointer_UTF8::isValidString (text->data(), (int)text->size()))
         return {};
 
-    // Only the text that would be parsed counts against the limit: a length
-    // field larger than the data present reads up to the end of the data.
-    const auto textLength = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto textBytes = std::min (sizeInBytes - 8, textLength);
-
-    if (textLength <= 0 || textBytes > maximumTextBytes)
-        return {};
-
-    const auto* textStart = static_cast<const char*> (data) + 8;
-
-    if (!juce::CharPointer_UTF8::isValidString (textStart, textBytes))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (textStart, textBytes);
-    return text.trimEnd().endsWithChar ('>') ? text : juce::String();
+    return juce::String::fromUTF8 (text->data(), (int)text->size());
 }
 
 double readNumber (const juce::String& text)

@@ -14,11 +14,12 @@
     are written for information only and never read back: they belong to the
     per-user settings.
 
-    A state is read only when it is whole: the text is valid UTF-8 of at most
-    maximumTextBytes, ends its element, has no DTD and nests no deeper than
-    maximumDepth (SafeXml). The element's tag is not tested; its "id" must be
-    exactly "Brv001" and its "version" at least 1; "distanceAtt" counts from
-    version 2 on.
+    A state is read only when it is whole: its text (up to a NUL byte, if it
+    holds one) is at most maximumTextBytes of well-formed UTF-8 XML whose root
+    element ends, with no DTD, nested no deeper than maximumDepth; expat reads
+    it (XmlReader). The element's tag is not tested; its "id" must be exactly
+    "Brv001" and its "version" at least 1; "distanceAtt" counts from version 2
+    on.
 
     Pure functions: call them from any thread. They allocate.
 */
@@ -65,8 +66,9 @@ void write (const Values& values, juce::MemoryBlock& destData);
     gives no values, as does a value that is no finite number. */
 std::optional<RestoredValues> read (const void* data, int sizeInBytes);
 
-/** The XML text of a chunk when it is a whole one (magic, length, valid UTF-8
-    within maximumTextBytes, element ended); an empty text otherwise. */
+/** The XML text of a chunk as read() takes it (magic, length, within
+    maximumTextBytes, up to a NUL byte) when it is valid UTF-8; an empty text
+    otherwise. Whether it is a whole state is read()'s question. */
 juce::String completeText (const void* data, int sizeInBytes);
 
 /** A number as JUCE reads it from an attribute (0 for a text that is no

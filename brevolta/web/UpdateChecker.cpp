@@ -1,11 +1,10 @@
 #include "UpdateChecker.h"
 
-#include "SafeXml.h"
+#include "VersionDocument.h"
 #include "VersionDocumentRequest.h"
 
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -45,57 +44,6 @@ void waitWhileStalled()
     stall.changed.wait (guard, [&] { return !stall.holding; });
 }
 
-int readVersionPart (const juce::String& part)
-{
-    // The text comes from the network: only a plain decimal number counts.
-    // A double reader would also take infinities, NaN and exponents
-    // ("inf.1.1", "1e400.0.0"), which then count as newer than any version.
-    auto text = part.getCharPointer();
-
-    while (text.isWhitespace())
-        ++text;
-
-    const bool negative = *text == '-';
-
-    if (*text == '-' || *text == '+')
-        ++text;
-
-    if (!text.isDigit())
-        return 0;
-
-    long long value = 0;
-
-    while (text.isDigit())
-    {
-        // Beyond int's range the part is clamped rather than converted out of range.
-        value = juce::jmin (value * 10 + (long long)(*text - '0'), (long long)INT_MAX + 1);
-        ++text;
-    }
-
-    // What follows the number (a "-beta") does not count, but an exponent
-    // makes it no plain number.
-    if (*text == 'e' || *text == 'E')
-    {
-        auto exponent = text + 1;
-
-        if (*exponent == '-' || *exponent == '+')
-            ++exponent;
-
-        if (exponent.isDigit())
-            return 0;
-    }
-
-    return (int)juce::jlimit ((long long)INT_MIN, (long long)INT_MAX, negative ? -value : value);
-}
-
-juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (name))
-            return child;
-
-    return nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -144,63 +92,9 @@ int UpdateChecker::fetchVersionInfo (juce::String address, juce::String expected
     if (!body.has_value())
         return FetchResult::noDocument;
 
-    const auto text = juce::String::createStringFromData (body->getData(), (int)body->getSize());
-
-    // Any server along the redirects may send it: a DTD (whose entities JUCE's
-    // parser would expand) or nesting deep enough to overflow the stack of
-    // this thread makes it no version document.
-    const auto document = SafeXml::parse (text, maxDocumentDepth);
-
-    if (document == nullptr)
-        return FetchResult::noDocument;
-
-    if (document->getTagName() != expectedRootName)
-        return FetchResult::otherRootElement;
-
-    const auto* versionElement = findChildIgnoringCase (*document, "version");
-
-    if (versionElement == nullptr)
-        return FetchResult::noVersion;
-
-    const auto* downloadElement = findChildIgnoringCase (*document, "download_url");
-
-    if (downloadElement == nullptr)
-        return FetchResult::noDownloadUrl;
-
-    version = versionElement->getAllSubText();
-    downloadUrl = downloadElement->getAllSubText();
-    return FetchResult::success;
-}
-
-//==============================================================================
-void parseVersion (juce::String text, int& major, int& minor, int& patch)
-{
-    const auto parts = juce::StringArray::fromTokens (text, ".", "");
-
-    if (parts.size() < 3)
-    {
-        major = minor = patch = -1;
-        return;
-    }
-
-    major = readVersionPart (parts[0]);
-    minor = readVersionPart (parts[1]);
-    patch = readVersionPart (parts[2]);
-}
-
-bool isVersionOlder (juce::String a, juce::String b)
-{
-    int aMajor, aMinor, aPatch, bMajor, bMinor, bPatch;
-    parseVersion (a, aMajor, aMinor, aPatch);
-    parseVersion (b, bMajor, bMinor, bPatch);
-
-    if (aMajor != bMajor)
-        return aMajor < bMajor;
-
-    if (aMinor != bMinor)
-        return aMinor < bMinor;
-
-    return aPatch < bPatch;
+    // Any server along the redirects may send it: expat reads it, and a DTD
+    // or nesting deeper than maxDocumentDepth makes it no version document.
+    return VersionDocument::read (body->getData(), body->getSize(), expectedRootName, version, downloadUrl);
 }
 
 std::thread* startUpdateCheck (juce::String url, juce::String productKey, juce::String currentVersion,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UpdateCheckCancellation.h"
+#include "VersionDocument.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,8 +53,8 @@ public:
     /** The largest version document read; a longer body fails the check. */
     static constexpr size_t maxDocumentBytes = 64 * 1024;
     /** The deepest nesting of elements read (the root is at 1, its children
-        at 2); a deeper document fails the check before it is parsed. */
-    static constexpr int maxDocumentDepth = 16;
+        at 2); a deeper document fails the check. */
+    static constexpr int maxDocumentDepth = VersionDocument::maximumDepth;
 
     /** A null cancellation gives the check one of its own that nobody else
         holds; an empty handler makes a check that reports to nobody. */
@@ -69,19 +70,19 @@ public:
     struct FetchResult
     {
         /** The version and the download address were read. */
-        static constexpr int success = 0;
+        static constexpr int success = VersionDocument::success;
         /** No response (no server, refused, timed out, cancelled, more than
             maxDocumentBytes, empty address), or it is not an XML document
             (one with a DTD or nested deeper than maxDocumentDepth is not
             taken). */
-        static constexpr int noDocument = -1;
+        static constexpr int noDocument = VersionDocument::noDocument;
         /** The root element is not named productKey (compared with case). */
-        static constexpr int otherRootElement = -2;
+        static constexpr int otherRootElement = VersionDocument::otherRootElement;
         /** The root has no child "version" (compared without case). */
-        static constexpr int noVersion = -3;
+        static constexpr int noVersion = VersionDocument::noVersion;
         /** The root has a "version" but no child "download_url" (compared
             without case). */
-        static constexpr int noDownloadUrl = -4;
+        static constexpr int noDownloadUrl = VersionDocument::noDownloadUrl;
     };
 
     /** One request and its evaluation: one of FetchResult's values. Fills
@@ -103,19 +104,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (UpdateChecker)
 };
-
-/** Splits a version text at every "." (empty parts count). With fewer than
-    three parts all three numbers are -1; otherwise each of the first three
-    parts is read as a plain decimal integer (leading blanks skipped, an
-    optional sign, then digits; what follows them is ignored, clamped to
-    int's range) and counts as 0 when it starts with none or the digits carry
-    an exponent (so "inf", "nan" and "1e400" are 0, "3-beta" is 3); later
-    parts are ignored. */
-void parseVersion (juce::String text, int& major, int& minor, int& patch);
-
-/** True when version a is lower than version b, comparing major, minor and
-    patch in turn as signed numbers. */
-bool isVersionOlder (juce::String a, juce::String b);
 
 /** Starts a check on a thread of its own and returns that thread at once;
     the caller owns it and must join it before deleting it (cancel first to

@@ -248,6 +248,30 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
     auto withText = [] (const juce::String& text) -> Make
     { return [text] (const juce::File& file) { write (file, text); }; };
 
+    // Bytes as they are, NUL bytes and all.
+    auto withBytes = [] (const std::string& bytes) -> Make
+    {
+        return [bytes] (const juce::File& file)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        };
+    };
+
+    auto utf16 = [] (const juce::String& text)
+    {
+        std::string bytes = "\xff\xfe";
+
+        for (auto p = text.getCharPointer(); !p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            bytes += (char)(c & 0xff);
+            bytes += (char)(c >> 8);
+        }
+
+        return bytes;
+    };
+
     auto makeFifo = [] (const juce::File& file)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
@@ -301,6 +325,20 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
         juce::String ("  <VALUE name=\"layout\">\r\n    <a>\r\n      <b x=\"1\"/>\r\n    </a>\r\n  </VALUE>\r\n");
     const auto byteOrderMark = juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf"));
 
+    // Nesting hidden from a check that once stood in front of JUCE's
+    // recursive parser, and texts that made that parser loop for ever, read
+    // past its buffer, or write back XML that JUCE's writer crashed on.
+    // About 16 000 levels, as many as a settings file's 64 KiB holds.
+    const auto hidden = [] (const juce::String& piece)
+    { return juce::String::repeatedString (piece, juce::jmin (16000, 60000 / piece.length())); };
+    const auto inProperties = [] (const juce::String& content)
+    { return juce::String (xmlHeader) + "<PROPERTIES>" + content; };
+    const auto unitsMetric = valueLine ("units", "metric");
+    const auto xmlAfterText = juce::String ("<a>x<b><c/></b></a>");
+    const auto keptXml = [] (const juce::String& name, const juce::String& xml)
+    { return "  <VALUE name=\"" + name + "\">\r\n    " + xml + "\r\n  </VALUE>\r\n"; };
+    const auto nul = std::string (1, '\0');
+
     struct Case
     {
         const char* what;
@@ -318,6 +356,31 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
          true, propertiesFileWith (valueLine ("units", "metric") + xmlInAValue)},
         {"a value whose text holds a DTD", withText (propertiesFileWith (valueLine ("units", "metric") + dtdInAValue)),
          true, propertiesFileWith (valueLine ("units", "metric") + dtdInAValue)},
+        {"a UTF-16 file", withBytes (utf16 (metricAndMore)), true, metricAndMore},
+        {"an instruction inside the file's element",
+         withText (inProperties ("<?x?>y" + unitsMetric + "<?x?>y</PROPERTIES>")), true, metricOnly},
+        {"an instruction and nothing else", withText (inProperties ("<?x?>y</PROPERTIES>")), false, savedFresh},
+        {"a value that is XML with an element after text",
+         withText (inProperties ("<VALUE name=\"d\">" + xmlAfterText + "</VALUE></PROPERTIES>")), false,
+         propertiesFileWith (keptXml ("d", xmlAfterText) + unitsMetric)},
+        {"a value that is XML, kept byte for byte",
+         withText (inProperties ("<VALUE name=\"d\"><a  y='&amp;&#x41;'><![CDATA[<]]><!--c--></a ></VALUE>" +
+                                 unitsMetric + "</PROPERTIES>")),
+         true, propertiesFileWith (keptXml ("d", "<a  y='&amp;&#x41;'><![CDATA[<]]><!--c--></a >") + unitsMetric)},
+        {"a value given as text", withText (inProperties ("<VALUE name=\"units\" val=\"imperial\">metric</VALUE>"
+                                                          "</PROPERTIES>")),
+         true, metricOnly},
+        {"a key whose name is long",
+         withText (propertiesFileWith (valueLine (juce::String::repeatedString ("k", 60), "v"))), false,
+         propertiesFileWith ("  <VALUE name=\"" + juce::String::repeatedString ("k", 60) + "\"\r\n         val=\"v\"/>\r\n" +
+                             unitsMetric)},
+        {"a key and a value that are no ASCII",
+         withText (propertiesFileWith (valueLine (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"), "&#9;&#10;&quot;&lt;&gt;&amp;"))), false,
+         propertiesFileWith (valueLine ("&#233;t&#233;", "&#9;&#10;&quot;&lt;&gt;&amp;") + unitsMetric)},
+        {"text before the NUL whole, a key after it",
+         withBytes (propertiesFileWith (valueLine ("units", "imperial")).toStdString() + nul +
+                    valueLine ("lastPreset", "Fog").toStdString()),
+         false, metricOnly},
 
         // Damaged content: the save replaces it, as for any damaged file.
         {"no file", [] (const juce::File&) {}, false, savedFresh},
@@ -328,6 +391,37 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
          false, savedFresh},
         {"a DTD that names the units in another file", withExternalDtd (false), false, savedFresh},
         {"a DTD that names a FIFO", withExternalDtd (true), false, savedFresh},
+        {"a quote inside a tag", withText (inProperties (unitsMetric + "<a \"" + hidden ("<b>"))),
+         false, savedFresh},
+        {"an apostrophe inside a tag", withText (inProperties (unitsMetric + hidden ("<a'>"))),
+         false, savedFresh},
+        {"an instruction inside a tag",
+         withText (inProperties (unitsMetric + hidden ("<a<?/>?>>"))), false, savedFresh},
+        {"a comment inside a tag",
+         withText (inProperties (unitsMetric + hidden ("<a <!--/>-->>"))), false,
+         savedFresh},
+        {"a comment before a tag's name",
+         withText (inProperties (unitsMetric + hidden ("<<!--/>-->a>"))), false,
+         savedFresh},
+        {"an ampersand before a comment",
+         withText (inProperties (unitsMetric + "&<!--;" + hidden ("<b>") + "-->")),
+         false, savedFresh},
+        {"an ampersand before an instruction",
+         withText (inProperties (unitsMetric + "&<?;" + hidden ("<b>") + "?>")), false,
+         savedFresh},
+        {"an ampersand inside a value",
+         withText (inProperties ("<VALUE name=\"units\" val=\"&\";\">" + hidden ("<b>"))),
+         false, savedFresh},
+        {"text ending inside a character reference", withText (inProperties (unitsMetric + "<a>&#x")), false, savedFresh},
+        {"a value ending inside a character reference", withText (inProperties ("<VALUE name=\"units\" val=\"&#x")),
+         false, savedFresh},
+        {"a NUL after a reference, a key after the NUL",
+         withBytes (inProperties ("<VALUE name=\"a\" val=\"&#x").toStdString() + nul + "\"/>" +
+                    unitsMetric.toStdString() + valueLine ("after", "nul").toStdString() + "</PROPERTIES>"),
+         false, savedFresh},
+        {"a NUL inside a character reference, the rest made whole",
+         withBytes (inProperties ("<VALUE name=\"a\" val=\"&#xe9").toStdString() + nul + ";\"/></PROPERTIES>"), false,
+         savedFresh},
         {"nesting 21 000 deep",
          withText (juce::String (xmlHeader) + "<PROPERTIES>" + valueLine ("units", "metric") + "<VALUE name=\"x\">" +
                    juce::String::repeatedString ("<a>", 21000)),
@@ -356,10 +450,13 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
                 }).detach();
 
                 bool metric = false;
+                bool saved = false;
+                bool metricAfterSave = false;
 
                 if (!runOnThreadWithStack (hostThreadStackBytes, [&] {
                         metric = settings.readIsMetric();
-                        settings.writeUnits (true);
+                        saved = settings.writeUnits (true);
+                        metricAfterSave = settings.readIsMetric();
                     }))
                     exitWithProblems ("no thread with a small stack");
 
@@ -367,6 +464,21 @@ TEST_F (SettingsFileTest, FilesThatAreNoPlainSmallSettingsFileGiveImperialUnitsA
 
                 if (metric != c.metric)
                     problems << "read " << (metric ? "metric" : "imperial") << "; ";
+
+                // A save that reports success must leave a file that reads
+                // back as saved, and only a file it could not read is left.
+                if (saved != c.afterSave.has_value())
+                    problems << (saved ? "saved" : "not saved") << "; ";
+
+                if (saved && !metricAfterSave)
+                    problems << "saved metric units but reads imperial; ";
+
+                juce::MemoryBlock savedBytes;
+
+                if (saved && (!settings.getFile().loadFileAsData (savedBytes) ||
+                              !juce::CharPointer_UTF8::isValidString (static_cast<const char*> (savedBytes.getData()),
+                                                                      (int)savedBytes.getSize())))
+                    problems << "saved no valid UTF-8; ";
 
                 const auto after = describe (settings.getFile());
                 const auto expected = c.afterSave.has_value() ? "file: " + c.afterSave->toStdString() : before;

@@ -43,16 +43,20 @@ juce::String statusLineAndServer (int statusCode)
            "\r\nServer: LoopbackHttpServer\r\n";
 }
 
-juce::MemoryBlock makeMessage (int statusCode, const juce::String& extraHeaders, const juce::String& body)
+juce::MemoryBlock makeMessage (int statusCode, const juce::String& extraHeaders, const void* body, size_t bodySize)
 {
-    const auto bodySize = body.getNumBytesAsUTF8();
     const auto head = statusLineAndServer (statusCode) + extraHeaders +
                       "Content-Length: " + juce::String ((juce::int64)bodySize) +
                       "\r\nConnection: close\r\n\r\n";
 
     juce::MemoryBlock message (head.toRawUTF8(), head.getNumBytesAsUTF8());
-    message.append (body.toRawUTF8(), bodySize);
+    message.append (body, bodySize);
     return message;
+}
+
+juce::MemoryBlock makeMessage (int statusCode, const juce::String& extraHeaders, const juce::String& body)
+{
+    return makeMessage (statusCode, extraHeaders, body.toRawUTF8(), body.getNumBytesAsUTF8());
 }
 } // namespace
 
@@ -60,6 +64,13 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::ok (const juce::Strin
 {
     Response response;
     response.bytes = makeMessage (200, "Content-Type: text/xml; charset=utf-8\r\n", body);
+    return response;
+}
+
+LoopbackHttpServer::Response LoopbackHttpServer::Response::ok (const juce::MemoryBlock& body)
+{
+    Response response;
+    response.bytes = makeMessage (200, "Content-Type: text/xml; charset=utf-8\r\n", body.getData(), body.getSize());
     return response;
 }
 

@@ -42,6 +42,9 @@ public:
         /** 200 with this body and its Content-Length. */
         static Response ok (const juce::String& body);
 
+        /** 200 with these bytes as the body, as they are (NUL bytes too). */
+        static Response ok (const juce::MemoryBlock& body);
+
         /** Any status (404, 500, ...) with this body. */
         static Response withStatus (int statusCode, const juce::String& body);
 

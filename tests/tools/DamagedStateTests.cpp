@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace brevolta;
@@ -623,9 +625,10 @@ namespace
 /** Loads the module and restores a state whose own chunk holds the text, the
     way a host restores a project: through IComponent::setState, and through
     brevolta-host --load-state. All of it runs on the calling thread, which is
-    made the host's message thread. The state must be ignored. Returns what
+    made the host's message thread. The state must be ignored, or, when
+    applies, give the distance that it holds and nothing else. Returns what
     went wrong, if anything. */
-std::string restoreTextThroughTheModule (const std::string& text)
+std::string restoreTextThroughTheModule (const std::string& text, bool applies = false)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
@@ -647,9 +650,12 @@ std::string restoreTextThroughTheModule (const std::string& text)
     plugin->setComponentState (toBlock (hostile));
 
     for (auto* parameter : parameters)
-        if (parameter->getParameterIndex() < 3 && parameter->getValue() != 0.9f)
+        if (parameter->getParameterIndex() < 3 &&
+            (parameter->getValue() != 0.9f) != (applies && parameter->getParameterIndex() == 0))
             problems << "IComponent::setState: " << parameter->getName (32) << " became " << parameter->getValue()
                      << "; ";
+
+    const auto distanceAfter = juce::String (parameters[0]->getValue(), 6);
 
     // A good state still restores afterwards.
     plugin->setComponentState (toBlock (good));
@@ -671,13 +677,26 @@ std::string restoreTextThroughTheModule (const std::string& text)
                                                 out, err);
     stateFile.deleteFile();
 
-    // The distance's line reads its default and its value: both the default.
-    const auto distanceLine = "\"Distance\"  " + defaultDistance + "  " + defaultDistance;
+    // The distance's line reads its default, then its value: the default, or
+    // what the state holds.
+    const auto distanceLine = "\"Distance\"  " + defaultDistance + "  " + (applies ? distanceAfter : defaultDistance);
 
     if (exitCode != 0 || out.str().find (distanceLine.toStdString()) == std::string::npos)
         problems << "--load-state: exit code " << exitCode << ", " << out.str() << err.str();
 
     return problems.str();
+}
+
+/** About 16 000 levels of nesting hidden in a trick, as many as a state's
+    64 KiB of text holds. */
+std::string hidden (const std::string& piece)
+{
+    std::string text;
+
+    for (int level = 0; level < 16000 && text.size() + piece.size() <= 60000; ++level)
+        text += piece;
+
+    return text;
 }
 } // namespace
 
@@ -699,9 +718,29 @@ TEST (HostileState, StatesWithADtdOrDeepNestingAreIgnoredByTheModuleOnAHostsSmal
     {
         const char* what;
         std::string text;
+        bool applies = false;
     };
 
+    const auto state = std::string ("<Root version=\"2\" id=\"Brv001\" distance=\"5\"");
+    const auto nul = std::string (1, '\0');
+
     const Case cases[] = {
+        // Texts that hung JUCE's parser, overflowed its stack with nesting
+        // hidden from the check in front of it, or made it read past the text.
+        {"an instruction inside the element", state + "><?x?>y</Root>", true},
+        {"a quote inside a tag", state + "><a \"" + hidden ("<b>")},
+        {"an apostrophe inside a tag", state + ">" + hidden ("<a'>")},
+        {"an instruction inside a tag", state + ">" + hidden ("<a<?/>?>>")},
+        {"a comment inside a tag", state + ">" + hidden ("<a <!--/>-->>")},
+        {"a comment before a tag's name", state + ">" + hidden ("<<!--/>-->a>")},
+        {"an ampersand before a comment", state + ">&<!--;" + hidden ("<b>") + "-->"},
+        {"an ampersand before an instruction", state + ">&<?;" + hidden ("<b>") + "?>"},
+        {"an ampersand inside an attribute", state + " x=\"&\";\">" + hidden ("<b>")},
+        {"text ending inside a character reference", state + ">&#x"},
+        {"an attribute ending inside a character reference", state + " gain=\"&#x"},
+        {"a NUL byte after a reference, the rest whole", state + " gain=\"&#x" + nul + "\"/>"},
+        {"a whole state before a NUL byte", state + "/>" + nul + "<junk", true},
+
         {"a self-referring entity in a value",
          entityLoop +
              "<Root version=\"2\" id=\"Brv001\" distance=\"&loop;\" usUnits=\"0\" distanceAtt=\"3\" gain=\"2\"/>"},
@@ -716,10 +755,16 @@ TEST (HostileState, StatesWithADtdOrDeepNestingAreIgnoredByTheModuleOnAHostsSmal
         SCOPED_TRACE (c.what);
         EXPECT_EXIT (
             {
+                // A restore that never returns would hold the host for ever.
+                std::thread ([] {
+                    std::this_thread::sleep_for (std::chrono::seconds (60));
+                    exitWithProblems ("still restoring after 60 s");
+                }).detach();
+
                 std::string problems;
 
                 if (!runOnThreadWithStack (hostThreadStackBytes,
-                                           [&] { problems = restoreTextThroughTheModule (c.text); }))
+                                           [&] { problems = restoreTextThroughTheModule (c.text, c.applies); }))
                     problems = "no thread with a small stack";
 
                 exitWithProblems (problems);

@@ -6,6 +6,7 @@
 
 #include "DirectRender.h"
 #include "HostCommandLine.h"
+#include "HostProcess.h"
 #include "HostedPlugin.h"
 #include "TestSignal.h"
 #include "WavFile.h"
@@ -433,5 +434,85 @@ TEST (HostileHost, ParameterTextsForValuesOutsideZeroToOneAreThoseOfTheClampedVa
             EXPECT_EQ (text, c.expected) << c.value;
             EXPECT_FALSE (text.containsIgnoreCase ("nan")) << c.value;
         }
+    }
+}
+
+//==============================================================================
+TEST (HostileHost, SettingsFilesThatOnceHungOrCrashedEveryInstanceLetTheHostRunWithTheirUnits)
+{
+    // Every instance reads the per-user settings file as it is created, so a
+    // file that hangs or crashes the reader keeps every project with the
+    // plug-in from opening, and every host that scans plug-ins from running.
+    // brevolta-host runs with a home of its own holding the file.
+    using namespace std::string_literals;
+
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>";
+    const std::string metric = "<VALUE name=\"units\" val=\"metric\"/>";
+    auto hidden = [] (const std::string& piece)
+    {
+        std::string text;
+
+        for (int level = 0; level < 16000 && text.size() + piece.size() <= 60000; ++level)
+            text += piece;
+
+        return text;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        bool metric;
+        const char* keptInTheFile; // after the host has gone; empty: nothing to look for
+    };
+
+    const Case cases[] = {
+        {"a plain file", header + metric + "</PROPERTIES>", true, ""},
+        {"an instruction inside the file's element", header + "<?x?>y" + metric + "</PROPERTIES>", true, ""},
+        {"an instruction and no units", header + "<?x?>y</PROPERTIES>", false, ""},
+        {"a value that is XML with an element after text",
+         header + metric + "<VALUE name=\"d\"><a>x<b><c/></b></a></VALUE></PROPERTIES>", true, "<a>x<b><c/></b></a>"},
+        {"a quote inside a tag", header + metric + "<a \"" + hidden ("<b>"), false, ""},
+        {"an instruction inside a tag", header + metric + hidden ("<a<?/>?>>"), false, ""},
+        {"an ampersand before a comment", header + metric + "&<!--;" + hidden ("<b>") + "-->", false, ""},
+        {"text ending inside a character reference", header + metric + "<a>&#x", false, ""},
+        {"a value ending inside a character reference", header + "<VALUE name=\"units\" val=\"&#x", false, ""},
+        {"a NUL byte after a reference, the units after it",
+         header + "<VALUE name=\"a\" val=\"&#x" + "\0"s + "\"/>" + metric + "</PROPERTIES>", false, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto home = juce::File::createTempFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+        const auto settings = home.getChildFile (".config/Quorvane/Brevolta/Brevolta.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithData (c.file.data(), c.file.size()));
+
+        std::string distanceLine;
+
+        {
+            HostProcess host (juce::File (BREVOLTA_HOST_PROGRAM_PATH), {BREVOLTA_VST3_MODULE_PATH, "--info"}, home);
+            ASSERT_TRUE (host.isRunning());
+
+            juce::String line;
+
+            while (host.readLine (line, 30000))
+                if (line.contains ("\"Distance\""))
+                    distanceLine = line.toStdString();
+
+            EXPECT_EQ (host.finish (30000), 0);
+        }
+
+        EXPECT_NE (distanceLine.find (c.metric ? " m" : " ft"), std::string::npos) << distanceLine;
+
+        // The instances' saves leave a file that reads back with the units it
+        // was saved with, and keep what they could read.
+        const auto saved = settings.loadFileAsString().toStdString();
+        EXPECT_NE (saved.find (c.metric ? "val=\"metric\"" : "val=\"imperial\""), std::string::npos) << saved;
+        EXPECT_NE (saved.find (c.keptInTheFile), std::string::npos) << saved;
+        EXPECT_EQ (saved.find ("\0"s), std::string::npos);
+        home.deleteRecursively();
     }
 }

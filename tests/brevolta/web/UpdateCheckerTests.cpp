@@ -152,8 +152,26 @@ INSTANTIATE_TEST_SUITE_P (Transports, UpdateCheckTest,
 } // namespace
 
 //==============================================================================
+namespace
+{
+juce::MemoryBlock bytesOf (const std::string& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+
+/** About 16 000 levels of nesting hidden in a trick, as many as 64 KiB holds. */
+juce::String hidden (const juce::String& piece)
+{
+    return juce::String::repeatedString (piece, juce::jmin (16000, 60000 / piece.length()));
+}
+} // namespace
+
 TEST_P (UpdateCheckTest, EachKindOfDocumentGivesItsResult)
 {
+    const juce::String root = "<quorvane_brevolta>";
+    const auto children = "<version>1.0.3</version><download_url>" + downloadAddress + "</download_url>";
+    const std::string nul (1, '\0');
+
     const juce::String newerButNoDownload =
         "<quorvane_brevolta><version>9.9.9</version><download>x</download></quorvane_brevolta>";
 
@@ -204,6 +222,39 @@ TEST_P (UpdateCheckTest, EachKindOfDocumentGivesItsResult)
                        "<download_url>x</download_url></quorvane_brevolta>"),
          -1, "untouched"},
         {"sixty-four kibibytes of open elements", Response::ok (makeDeepDocument()), -1, "untouched"},
+
+        // Documents that hung, crashed or over-read JUCE's parser, or got
+        // nesting past the check that stood in front of it.
+        {"an instruction inside the root element", Response::ok (root + "<?x?>y" + children + "</quorvane_brevolta>"),
+         0, "1.0.3"},
+        {"an instruction inside the version", Response::ok (root + "<version>1.<?x?>0.3</version><download_url>" +
+                                                             downloadAddress + "</download_url></quorvane_brevolta>"),
+         0, "1.0.3"},
+        {"a quote inside a tag", Response::ok (root + "<a \"" + hidden ("<b>")), -1, "untouched"},
+        {"an apostrophe inside a tag", Response::ok (root + hidden ("<a'>")), -1, "untouched"},
+        {"an instruction inside a tag", Response::ok (root + hidden ("<a<?/>?>>")), -1, "untouched"},
+        {"a comment inside a tag", Response::ok (root + hidden ("<a <!--/>-->>")), -1, "untouched"},
+        {"a comment before a tag's name", Response::ok (root + hidden ("<<!--/>-->a>")), -1, "untouched"},
+        {"an ampersand before a comment", Response::ok (root + "&<!--;" + hidden ("<b>") + "-->"), -1, "untouched"},
+        {"an ampersand before an instruction", Response::ok (root + "&<?;" + hidden ("<b>") + "?>"), -1, "untouched"},
+        {"an ampersand inside an attribute", Response::ok ("<quorvane_brevolta x=\"&\";\">" + hidden ("<b>")), -1,
+         "untouched"},
+        {"text ending inside a character reference", Response::ok (root + children + "&#x"), -1, "untouched"},
+        {"an attribute ending inside a character reference", Response::ok ("<quorvane_brevolta x=\"&#x"), -1,
+         "untouched"},
+        {"nothing but a UTF-8 byte-order mark", Response::ok (bytesOf ("\xef\xbb\xbf")), -1, "untouched"},
+        {"a byte-order mark before a document", Response::ok (bytesOf ("\xef\xbb\xbf" + makeDocument ("1.0.3").toStdString())),
+         0, "1.0.3"},
+        {"a whole document before a NUL byte",
+         Response::ok (bytesOf (makeDocument ("1.0.3").toStdString() + nul + "<junk")), 0, "1.0.3"},
+        {"the version only after a NUL byte",
+         Response::ok (bytesOf (root.toStdString() + "&#x" + nul + children.toStdString() + "</quorvane_brevolta>")), -1,
+         "untouched"},
+        {"text after the root element", Response::ok (makeDocument ("1.0.3") + "<junk"), 0, "1.0.3"},
+        {"version text split by elements, comments and CDATA",
+         Response::ok (root + "<Version> 1<b>.0</b><!-- x -->.<![CDATA[3]]> </Version><download_url>" + downloadAddress +
+                       "</download_url></quorvane_brevolta>"),
+         0, " 1.0.3"},
     };
 
     for (const auto& c : cases)
