@@ -64,10 +64,13 @@ std::unique_ptr<HostedEditorWindow> HostedEditorWindow::open (juce::AudioPluginI
     std::unique_ptr<HostedEditorWindow> result (new HostedEditorWindow (std::move (editor), topLeft));
 
     // The window manager maps the window and the plug-in draws into its own
-    // embedded window asynchronously.
+    // embedded window asynchronously. JUCE takes the window for showing as
+    // soon as it has asked for the map; the window system has it on screen
+    // only once the window manager has got to it.
     const auto end = juce::Time::getMillisecondCounter() + 5000;
 
-    while (!result->window->isShowing() && juce::Time::getMillisecondCounter() < end)
+    while (!(result->window->isShowing() && WindowCapture::isViewable (*result->window)) &&
+           juce::Time::getMillisecondCounter() < end)
         runMessageLoop (10);
 
     result->keepThePlugInViewsSize();

@@ -70,6 +70,26 @@ juce::Image captureWindowOf (juce::Component& shownComponent, juce::Rectangle<in
     return captureWindow ((juce::uint64) (juce::pointer_sized_uint)peer->getNativeHandle(), area);
 }
 
+bool isViewable (juce::Component& shownComponent)
+{
+    auto* peer = shownComponent.getPeer();
+    const Xlib xlib;
+
+    if (peer == nullptr || !xlib.isUsable())
+        return peer != nullptr;
+
+    auto* display = xlib.openDisplay (nullptr);
+
+    if (display == nullptr)
+        return true;
+
+    XWindowAttributes attributes{};
+    const auto known = xlib.getWindowAttributes (display, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
+                                                 &attributes) != 0;
+    xlib.closeDisplay (display);
+    return !known || attributes.map_state == IsViewable;
+}
+
 juce::Image captureWindow (juce::uint64 windowId, juce::Rectangle<int> area)
 {
     const Xlib xlib;
@@ -130,6 +150,11 @@ juce::Image captureWindowOf (juce::Component&, juce::Rectangle<int>)
 juce::Image captureWindow (juce::uint64, juce::Rectangle<int>)
 {
     return {};
+}
+
+bool isViewable (juce::Component& shownComponent)
+{
+    return shownComponent.getPeer() != nullptr;
 }
 #endif
 } // namespace brevolta::WindowCapture

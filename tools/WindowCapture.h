@@ -16,4 +16,10 @@ juce::Image captureWindowOf (juce::Component& shownComponent, juce::Rectangle<in
 /** The same for a window given by its ID in the windowing system, which may
     belong to another program. */
 juce::Image captureWindow (juce::uint64 windowId, juce::Rectangle<int> area = {});
+
+/** Whether the window that shows this component is on screen: it and every
+    window it lies in mapped (a window manager maps a new window when it gets
+    to it, some time after the program asked). False without a window; true
+    where the windowing system cannot be asked. */
+bool isViewable (juce::Component& shownComponent);
 } // namespace brevolta::WindowCapture

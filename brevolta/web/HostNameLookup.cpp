@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <mutex>
+#include <optional>
 
 namespace brevolta
 {
@@ -18,6 +19,49 @@ void initialiseLibraryOnce()
     // never undone, since another check may still use the library.
     static std::once_flag once;
     std::call_once (once, [] { ares_library_init (ARES_LIB_INIT_ALL); });
+}
+
+/** The name servers that a test stands in for the system's. */
+struct GivenNameServers
+{
+    juce::String servers;
+    int answerTimeoutMilliseconds;
+    int attempts;
+};
+
+std::mutex givenNameServersLock;
+std::optional<GivenNameServers> givenNameServers;
+
+std::optional<GivenNameServers> getGivenNameServers()
+{
+    const std::lock_guard<std::mutex> lock (givenNameServersLock);
+    return givenNameServers;
+}
+
+/** A channel that asks the system's name servers, or those a test gave;
+    nullptr when c-ares cannot make one. */
+ares_channel makeChannel()
+{
+    ares_channel channel = nullptr;
+    const auto given = getGivenNameServers();
+
+    if (!given.has_value())
+        return ares_init (&channel) == ARES_SUCCESS ? channel : nullptr;
+
+    ares_options options{};
+    options.timeout = given->answerTimeoutMilliseconds;
+    options.tries = given->attempts;
+
+    if (ares_init_options (&channel, &options, ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES) != ARES_SUCCESS)
+        return nullptr;
+
+    if (ares_set_servers_ports_csv (channel, given->servers.toRawUTF8()) != ARES_SUCCESS)
+    {
+        ares_destroy (channel);
+        return nullptr;
+    }
+
+    return channel;
 }
 
 juce::String addressText (const sockaddr* address)
@@ -45,9 +89,10 @@ HostNameLookup::HostNameLookup (const juce::String& hostName)
 {
     initialiseLibraryOnce();
 
-    if (ares_init (&channel) != ARES_SUCCESS)
+    channel = makeChannel();
+
+    if (channel == nullptr)
     {
-        channel = nullptr;
         done = true;
         return;
     }
@@ -129,6 +174,19 @@ void HostNameLookup::process (const std::vector<WaitSocket>& readySockets)
 
     // Runs the time-outs that are due: a query retried or given up.
     ares_process_fd (channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+}
+
+HostNameLookup::ScopedNameServers::ScopedNameServers (const juce::String& servers, int answerTimeoutMilliseconds,
+                                                     int attempts)
+{
+    const std::lock_guard<std::mutex> lock (givenNameServersLock);
+    givenNameServers = GivenNameServers{servers, answerTimeoutMilliseconds, attempts};
+}
+
+HostNameLookup::ScopedNameServers::~ScopedNameServers()
+{
+    const std::lock_guard<std::mutex> lock (givenNameServersLock);
+    givenNameServers.reset();
 }
 
 } // namespace brevolta

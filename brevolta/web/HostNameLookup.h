@@ -62,6 +62,21 @@ public:
     HostNameLookup (const HostNameLookup&) = delete;
     HostNameLookup& operator= (const HostNameLookup&) = delete;
 
+    /** Tests only: while one lives, lookups ask the given name servers, a
+        comma-separated list of addresses with ports ("127.0.0.1:5300"), in
+        place of those of the system's resolver configuration, and wait for
+        each answer and retry as told, so that a test can stand a name server
+        of its own on the loopback address. */
+    class ScopedNameServers
+    {
+    public:
+        ScopedNameServers (const juce::String& servers, int answerTimeoutMilliseconds, int attempts);
+        ~ScopedNameServers();
+
+        ScopedNameServers (const ScopedNameServers&) = delete;
+        ScopedNameServers& operator= (const ScopedNameServers&) = delete;
+    };
+
 private:
     static void lookupEnded (void* lookup, int status, int timeouts, struct ares_addrinfo* result);
 

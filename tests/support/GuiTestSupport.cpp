@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "ScreenPresence.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -45,9 +47,11 @@ DesktopWindow::DesktopWindow (juce::Component& contentToShow, juce::Point<int> t
     content.setVisible (true);
 
     // The window manager maps and places the window asynchronously; wait
-    // until it shows, then let the placement settle so screen positions no
-    // longer move under the mouse.
-    runMessageLoopUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; }, 5000);
+    // until the window system has it on screen (JUCE takes it for showing
+    // before it is mapped), then let the placement settle so screen positions
+    // no longer move under the mouse.
+    runMessageLoopUntil ([this] { return content.getPeer() != nullptr && ScreenPresence::isOnScreen (content); },
+                         5000);
     content.toFront (true);
     runMessageLoop (150);
 }

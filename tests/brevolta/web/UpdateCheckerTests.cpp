@@ -7,6 +7,7 @@
 // 127.0.0.1.
 
 #include "DocumentRequestBounds.h"
+#include "HostNameLookup.h"
 #include "LoopbackHttpServer.h"
 #include "QvBrevoltaAudioProcessor.h"
 #include "UpdateCheckThread.h"
@@ -15,17 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -752,95 +746,14 @@ TEST_P (UpdateCheckTest, ADeepDocumentFailsTheCheckOnTheStackOfAThreadInAnUnlimi
 
 //==============================================================================
 // A name server that never answers, as on a studio machine that is offline
-// with a stale resolver configuration. The test runs itself again in a child
-// process with a private mount and network namespace: there /etc/resolv.conf
-// names 127.0.0.1, where a UDP socket takes the queries and answers none (no
-// port is shared with the machine, and no route leads off it).
+// with a stale resolver configuration: a UDP socket on an ephemeral port of
+// 127.0.0.1 that takes the queries and answers none. The lookup is pointed at
+// it in place of the system's name servers, so the test needs no privileges
+// and shares no port with the machine.
 namespace
 {
-const char* const privateResolverVariable = "BREVOLTA_TEST_IN_PRIVATE_RESOLVER";
 const juce::String unresolvableAddress = "https://www.quorvane.invalid/version/quorvane_brevolta.xml";
 
-/** Runs this test program again, only the test that runs now, in a child
-    with the variable set; its exit status. */
-int runThisTestInAChild (int timeoutSeconds)
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto variable = std::string (privateResolverVariable) + "=1";
-
-    std::vector<std::string> environment;
-    for (auto** e = environ; *e != nullptr; ++e)
-        environment.emplace_back (*e);
-    environment.push_back (variable);
-
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    std::string program = "/proc/self/exe";
-    std::vector<char*> argv{program.data(), const_cast<char*> (filter.c_str()), nullptr};
-
-    pid_t child = 0;
-    if (::posix_spawn (&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-
-    const auto end = Clock::now() + std::chrono::seconds (timeoutSeconds);
-    int status = 0;
-
-    while (::waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (Clock::now() > end)
-        {
-            ::kill (child, SIGKILL);
-            ::waitpid (child, &status, 0);
-            ADD_FAILURE() << "the child did not end within " << timeoutSeconds << " s";
-            return -1;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-}
-
-/** In the child: moves this thread, and the threads it starts from now on,
-    into a mount and network namespace of their own, brings the loopback
-    interface up there and names 127.0.0.1 as the only name server. */
-::testing::AssertionResult enterPrivateResolver (const juce::File& resolverFile)
-{
-    const auto failure = [] (const char* what)
-    { return ::testing::AssertionFailure() << what << ": " << std::strerror (errno); };
-
-    if (::unshare (CLONE_NEWNS | CLONE_NEWNET) != 0)
-        return failure ("unshare");
-
-    if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return failure ("making the mounts private");
-
-    const int socket = ::socket (AF_INET, SOCK_DGRAM, 0);
-    ifreq loopback{};
-    std::strcpy (loopback.ifr_name, "lo");
-    const bool up = socket >= 0 && ::ioctl (socket, SIOCGIFFLAGS, &loopback) == 0 &&
-                    (loopback.ifr_flags |= IFF_UP, ::ioctl (socket, SIOCSIFFLAGS, &loopback) == 0);
-    if (socket >= 0)
-        ::close (socket);
-    if (!up)
-        return failure ("bringing the loopback interface up");
-
-    // A long time-out, as a stale configuration may have: the check must not
-    // wait for it.
-    if (!resolverFile.replaceWithText ("nameserver 127.0.0.1\noptions timeout:30 attempts:2\n"))
-        return ::testing::AssertionFailure() << "cannot write " << resolverFile.getFullPathName();
-
-    if (::mount (resolverFile.getFullPathName().toRawUTF8(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-        return failure ("mounting the resolver file");
-
-    return ::testing::AssertionSuccess();
-}
-
-/** A UDP socket on 127.0.0.1:53 that takes queries and never answers. */
 class SilentNameServer
 {
 public:
@@ -849,9 +762,12 @@ public:
         descriptor = ::socket (AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons (53);
+        address.sin_port = 0;
         address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        listening = descriptor >= 0 && ::bind (descriptor, (const sockaddr*)&address, sizeof (address)) == 0;
+        socklen_t length = sizeof (address);
+        listening = descriptor >= 0 && ::bind (descriptor, (const sockaddr*)&address, sizeof (address)) == 0 &&
+                    ::getsockname (descriptor, (sockaddr*)&address, &length) == 0;
+        port = ntohs (address.sin_port);
     }
 
     ~SilentNameServer()
@@ -861,6 +777,9 @@ public:
     }
 
     bool isListening() const noexcept { return listening; }
+
+    /** Its address as the lookup takes it: "127.0.0.1:port". */
+    juce::String getAddress() const { return "127.0.0.1:" + juce::String (port); }
 
     /** Whether a query arrives within the time (it is left unread). */
     bool waitForQuery (int timeoutMilliseconds) const
@@ -874,25 +793,18 @@ public:
 
 private:
     int descriptor = -1;
+    int port = 0;
     bool listening = false;
 };
 } // namespace
 
 TEST (SilentNameServerTest, ACheckWaitingForANameEndsAtOnceWhenCancelledWithinItsBoundsOtherwiseAndLeavesNoThread)
 {
-    if (std::getenv (privateResolverVariable) == nullptr)
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "a private mount and network namespace for the resolver file needs root";
-
-        EXPECT_EQ (runThisTestInAChild (60), 0) << "the test failed in its private namespace (see above)";
-        return;
-    }
-
-    const juce::TemporaryFile resolverFile (".conf");
-    ASSERT_TRUE (enterPrivateResolver (resolverFile.getFile()));
     const SilentNameServer nameServer;
     ASSERT_TRUE (nameServer.isListening()) << std::strerror (errno);
+    // A long time-out, as a stale configuration may have: the check must not
+    // wait for it.
+    const HostNameLookup::ScopedNameServers askingTheSilentServer (nameServer.getAddress(), 30000, 2);
 
     const auto threadsBefore = countThreadsOfThisProcess();
 
