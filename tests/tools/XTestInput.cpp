@@ -79,11 +79,8 @@ XTestInput::~XTestInput()
         x->closeDisplay ((Display*)display);
 }
 
-bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
+bool XTestInput::moveInWindow (juce::uint64 window, int x0, int y0)
 {
-    if (!isUsable())
-        return false;
-
     auto* d = (Display*)display;
     int rootX = 0, rootY = 0;
     ::Window child = 0;
@@ -92,6 +89,15 @@ bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
         return false;
 
     x->fakeMotion (d, -1, rootX, rootY, CurrentTime);
+    return true;
+}
+
+bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
+{
+    if (!isUsable() || !moveInWindow (window, x0, y0))
+        return false;
+
+    auto* d = (Display*)display;
     x->fakeButton (d, 1, True, CurrentTime);
     x->sync (d, False);
 
@@ -102,6 +108,27 @@ bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
     x->sync (d, False);
     juce::Thread::sleep (pauseAfterInputMs);
     return true;
+}
+
+bool XTestInput::pressAndReleaseElsewhere (juce::uint64 window, int x0, int y0, int toX, int toY)
+{
+    if (!isUsable() || !moveInWindow (window, x0, y0))
+        return false;
+
+    auto* d = (Display*)display;
+    x->fakeButton (d, 1, True, CurrentTime);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+
+    const auto moved = moveInWindow (window, toX, toY);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+
+    // Released in any case, so that no button is left held.
+    x->fakeButton (d, 1, False, CurrentTime);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+    return moved;
 }
 
 bool XTestInput::type (const juce::String& text)
