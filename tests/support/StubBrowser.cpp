@@ -1,5 +1,6 @@
 #include "StubBrowser.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace brevolta
@@ -73,15 +74,52 @@ std::vector<pid_t> childProcessesOf (pid_t parent)
     return children;
 }
 
-std::vector<pid_t> waitForNoChildProcesses (pid_t parent, int timeoutMs)
+juce::String describeProcesses (const std::vector<pid_t>& processes)
+{
+    juce::String text;
+
+    for (const auto process : processes)
+    {
+        const auto folder = juce::File ("/proc/" + juce::String (process));
+        const auto stat = folder.getChildFile ("stat").loadFileAsString();
+        const auto state =
+            stat.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+
+        // The arguments are separated by zero bytes.
+        juce::MemoryBlock bytes;
+        folder.getChildFile ("cmdline").loadFileAsData (bytes);
+        const auto commandLine = juce::String::fromUTF8 ((const char*)bytes.getData(), (int)bytes.getSize())
+                                     .replaceCharacter (0, ' ');
+
+        text << process << " "
+             << stat.fromFirstOccurrenceOf ("(", true, false).upToLastOccurrenceOf (")", true, false) << " "
+             << state << " " << commandLine.trim() << "\n";
+    }
+
+    return text;
+}
+
+std::vector<pid_t> waitForNoChildProcesses (pid_t parent, int timeoutMs, const std::vector<pid_t>& ignored)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    auto children = childProcessesOf (parent);
+
+    const auto others = [&]
+    {
+        auto children = childProcessesOf (parent);
+        children.erase (
+            std::remove_if (children.begin(), children.end(),
+                            [&] (pid_t child)
+                            { return std::find (ignored.begin(), ignored.end(), child) != ignored.end(); }),
+            children.end());
+        return children;
+    };
+
+    auto children = others();
 
     while (!children.empty() && juce::Time::getMillisecondCounter() < end)
     {
         juce::Thread::sleep (10);
-        children = childProcessesOf (parent);
+        children = others();
     }
 
     return children;

@@ -42,8 +42,13 @@ private:
     /proc shows them. */
 std::vector<pid_t> childProcessesOf (pid_t parent);
 
-/** Waits until the process has no child left; the children still there
-    when the time ran out (empty when none was left). */
-std::vector<pid_t> waitForNoChildProcesses (pid_t parent, int timeoutMs);
+/** What /proc says of these processes, one line each: the process id, the
+    program's name, its state and its command line. */
+juce::String describeProcesses (const std::vector<pid_t>& processes);
+
+/** Waits until the process has no child left but those ignored; the others
+    still there when the time ran out (empty when none was left). */
+std::vector<pid_t> waitForNoChildProcesses (pid_t parent, int timeoutMs,
+                                            const std::vector<pid_t>& ignored = {});
 
 } // namespace brevolta

@@ -237,16 +237,8 @@ TEST_P (TypedValueInTheHostedEditor, ArrivesAfterAClickElsewhere)
         SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ", typed " + entry.typed +
                       ", clicks held for " + juce::String (holdMs) + " ms");
 
-        // With a person's pauses between the clicks and before typing.
         ASSERT_TRUE (click (c.firstClick, holdMs));
-        juce::Thread::sleep (100);
-        ASSERT_TRUE (click (c.label, holdMs));
-        juce::Thread::sleep (100);
-
-        ASSERT_TRUE (input.type (entry.typed));
-        ASSERT_TRUE (input.pressKey ("Return"));
-
-        ASSERT_EQ (waitForText (c.parameter, entry.expected, 3000), juce::String (entry.expected));
+        ASSERT_EQ (typeInto (c.label, entry, c.parameter, holdMs), juce::String (entry.expected));
     }
 }
 
@@ -368,6 +360,11 @@ TEST_F (HostedEditorInput, TheHelpButtonOpensTheManualAndLeavesNoChildProcessInT
 {
     constexpr int clicks = 20;
 
+    // JUCE's windowing asks gsettings for the desktop's scale and theme when
+    // the host starts, and a gsettings slower than JUCE waits for (200 ms, on
+    // a busy machine) stays in the host unreaped: not the launch's doing.
+    const auto childrenBefore = childProcessesOf (host->getProcessId());
+
     for (int i = 0; i < clicks; ++i)
     {
         ASSERT_TRUE (click (helpButton, 0));
@@ -381,7 +378,6 @@ TEST_F (HostedEditorInput, TheHelpButtonOpensTheManualAndLeavesNoChildProcessInT
         EXPECT_EQ (address, MakerSite::getManualUrl().toString (true));
 
     // The stand-in browser runs for seconds after it has recorded the address.
-    const auto children = waitForNoChildProcesses (host->getProcessId(), 1000);
-    EXPECT_TRUE (children.empty()) << children.size() << " child processes left in the host, the first "
-                                   << children.front();
+    const auto children = waitForNoChildProcesses (host->getProcessId(), 1000, childrenBefore);
+    EXPECT_TRUE (children.empty()) << "child processes left in the host:\n" << describeProcesses (children);
 }

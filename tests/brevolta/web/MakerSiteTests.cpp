@@ -103,8 +103,7 @@ TEST (BrowserLauncherTest, OpenedPagesReachTheBrowserAndLeaveNoChildProcess)
     // Each stand-in runs for seconds: neither it nor anything that started it
     // may be left as a child of this process, defunct or running.
     const auto children = waitForNoChildProcesses (::getpid(), 1000);
-    EXPECT_TRUE (children.empty()) << children.size() << " child processes left, the first "
-                                   << children.front();
+    EXPECT_TRUE (children.empty()) << "child processes left:\n" << describeProcesses (children);
 
     auto opened = browser.waitForOpenedAddresses (20, 20000);
     opened.sort (false);
