@@ -205,7 +205,14 @@ protected:
         if (!input.type (entry.typed) || !input.pressKey ("Return"))
             return "(nothing was typed)";
 
-        return waitForText (parameter, entry.expected, 3000);
+        const auto text = waitForText (parameter, entry.expected, 3000);
+
+        if (text == entry.expected)
+            return text;
+
+        // Where the keys went: the host's window holds the plug-in's window.
+        return text + " (the X focus on window " + juce::String (input.getFocusedWindow()) +
+               ", the host's is " + juce::String (window) + ")";
     }
 
     StubBrowser browser;

@@ -45,6 +45,10 @@ public:
     /** Presses and releases one key given by its X name ("Return", "Escape"). */
     bool pressKey (const juce::String& keyName);
 
+    /** The window that has the X input focus (where keys go), 0 when none
+        or it cannot be asked. */
+    juce::uint64 getFocusedWindow();
+
 private:
     struct Library;
     std::unique_ptr<Library> x;
