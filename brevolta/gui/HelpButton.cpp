@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "BrowserLauncher.h"
+#include "KeyboardFocus.h"
 #include "MakerSite.h"
 
 namespace brevolta
@@ -23,6 +24,11 @@ HelpButton::HelpButton()
                       litFace, 0.7f, juce::Colour (0x3f000000u),     // mouse over
                       litFace, 1.0f, juce::Colour (0x00000000u),     // pressed
                       0.0f);
+
+    // A button takes the keyboard focus by default (Return would click it);
+    // this one is for the mouse only.
+    leaveKeyboardFocusAlone (*this);
+    leaveKeyboardFocusAlone (button);
 
     addAndMakeVisible (button);
 }

@@ -1,5 +1,7 @@
 #include "PlotView.h"
 
+#include "KeyboardFocus.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,7 @@ const juce::Colour curveColour (0xffff8fe9u);
 
 PlotView::PlotView() : points ((size_t)maxPoints, 0.0)
 {
+    leaveKeyboardFocusAlone (*this);
 }
 
 void PlotView::setPoints (const double* source, juce::int64 newCount)

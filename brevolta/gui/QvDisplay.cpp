@@ -3,6 +3,7 @@
 #include "BrowserLauncher.h"
 #include "EditorLayout.h"
 #include "EngineConstants.h"
+#include "KeyboardFocus.h"
 #include "MakerSite.h"
 #include "NumberText.h"
 #include "ParameterModel.h"
@@ -57,6 +58,7 @@ void drawAtBaseline (juce::Graphics& g, const juce::String& text, float height, 
 QvDisplay::QvDisplay (int wrapperType) : formatName (wrapperTypeName (wrapperType))
 {
     setSize (30, 30);
+    leaveKeyboardFocusAlone (*this);
     addAndMakeVisible (helpButton);
     addAndMakeVisible (plot);
     startTimer (blinkIntervalMs);

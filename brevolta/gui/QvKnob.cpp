@@ -1,6 +1,7 @@
 #include "QvKnob.h"
 
 #include "BinaryData.h"
+#include "KeyboardFocus.h"
 
 #include <cmath>
 #include <limits>
@@ -33,6 +34,7 @@ bool isFineMode (const juce::ModifierKeys& mods)
 QvKnob::QvKnob()
 {
     setSize (30, 30);
+    leaveKeyboardFocusAlone (*this);
 }
 
 void QvKnob::setDelegate (QvKnobDelegate* newDelegate)

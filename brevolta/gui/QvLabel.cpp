@@ -107,6 +107,23 @@ void QvLabel::focusGained (FocusChangeType cause)
     giveAwayKeyboardFocus();
 }
 
+bool QvLabel::keyPressed (const juce::KeyPress& key)
+{
+    // While the text editor is open this label is modal, and a key meant for
+    // a component that it blocks comes here instead: to such a component a
+    // window's peer may have given the focus back when its window gained the
+    // X focus, after the text editor had opened. The key, and the focus from
+    // now on, belong to the text editor. Keys that the text editor itself
+    // passed over go on to the parents.
+    auto* textEditor = getCurrentTextEditor();
+
+    if (textEditor == nullptr || textEditor->hasKeyboardFocus (false))
+        return juce::Label::keyPressed (key);
+
+    textEditor->grabKeyboardFocus();
+    return textEditor->keyPressed (key);
+}
+
 void QvLabel::editorShown (juce::TextEditor* textEditor)
 {
     textEditor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff555555u));

@@ -46,7 +46,10 @@ struct UnitEntry
     The keyboard focus stays on the label only on its way to the text editor:
     while the editor is open, focus that comes to the label goes on to the
     editor; while it is closed, the label lets focus go again unless it came
-    by the Tab key (which opens the editor).
+    by the Tab key (which opens the editor). While the editor is open, keys
+    meant for any other component of the window come to the label (it is
+    modal then), and it hands them and the focus to the editor: whatever took
+    the focus meanwhile, what is typed lands in the open label.
 
     Message thread only.
 */
@@ -85,6 +88,7 @@ public:
 
     //==============================================================================
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 protected:
     void focusGained (FocusChangeType cause) override;

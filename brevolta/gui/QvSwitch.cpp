@@ -1,6 +1,7 @@
 #include "QvSwitch.h"
 
 #include "BinaryData.h"
+#include "KeyboardFocus.h"
 
 namespace brevolta
 {
@@ -8,6 +9,7 @@ namespace brevolta
 QvSwitch::QvSwitch()
 {
     setSize (60, 40);
+    leaveKeyboardFocusAlone (*this);
 }
 
 void QvSwitch::setListener (QvSwitchListener* newListener)

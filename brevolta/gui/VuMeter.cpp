@@ -1,5 +1,7 @@
 #include "VuMeter.h"
 
+#include "KeyboardFocus.h"
+
 #include <cmath>
 
 namespace brevolta
@@ -25,7 +27,11 @@ const juce::Colour unlitColour (0xff303030u);
 const juce::Colour gapColour (0xff191919u);
 } // namespace
 
-VuMeter::VuMeter() = default;
+VuMeter::VuMeter()
+{
+    leaveKeyboardFocusAlone (*this);
+}
+
 VuMeter::~VuMeter() = default;
 
 void VuMeter::setNumChannels (juce::int64 count)

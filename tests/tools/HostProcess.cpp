@@ -15,7 +15,7 @@ extern char** environ;
 namespace brevolta
 {
 HostProcess::HostProcess (const juce::File& program, const juce::StringArray& arguments,
-                          const juce::File& homeFolder)
+                          const juce::File& homeFolder, const juce::StringArray& environment)
 {
     int input[2] = {-1, -1}, output[2] = {-1, -1};
 
@@ -31,11 +31,23 @@ HostProcess::HostProcess (const juce::File& program, const juce::StringArray& ar
         "HOME=" + homeFolder.getFullPathName().toStdString(),
         "XDG_CONFIG_HOME=" + homeFolder.getChildFile (".config").getFullPathName().toStdString()};
 
+    std::vector<std::string> replaced{"HOME=", "XDG_CONFIG_HOME="};
+
+    for (const auto& variable : environment)
+    {
+        environmentTexts.push_back (variable.toStdString());
+        replaced.push_back (variable.upToFirstOccurrenceOf ("=", true, false).toStdString());
+    }
+
     for (auto** variable = environ; *variable != nullptr; ++variable)
     {
         const std::string text (*variable);
+        auto isReplaced = false;
 
-        if (text.rfind ("HOME=", 0) != 0 && text.rfind ("XDG_CONFIG_HOME=", 0) != 0)
+        for (const auto& name : replaced)
+            isReplaced = isReplaced || text.rfind (name, 0) == 0;
+
+        if (!isReplaced)
             environmentTexts.push_back (text);
     }
 

@@ -19,14 +19,20 @@ public:
     /** Starts the program with these arguments and with HOME and
         XDG_CONFIG_HOME moved into the folder given, so that its settings
         file is its own; everything else of our environment (DISPLAY) is
-        passed on. isRunning is false when it could not be started. */
-    HostProcess (const juce::File& program, const juce::StringArray& arguments, const juce::File& homeFolder);
+        passed on, but for the variables given as NAME=VALUE in
+        environment, which replace ours. isRunning is false when it could not
+        be started. */
+    HostProcess (const juce::File& program, const juce::StringArray& arguments, const juce::File& homeFolder,
+                 const juce::StringArray& environment = {});
     ~HostProcess();
 
     HostProcess (const HostProcess&) = delete;
     HostProcess& operator= (const HostProcess&) = delete;
 
     bool isRunning() const noexcept { return pid > 0; }
+
+    /** The program's process id while it runs. */
+    pid_t getProcessId() const noexcept { return pid; }
 
     /** Sends one line to the program's standard input. */
     bool send (const juce::String& line);

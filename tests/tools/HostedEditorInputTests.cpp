@@ -7,6 +7,8 @@
 
 #include "BinaryData.h"
 #include "HostProcess.h"
+#include "MakerSite.h"
+#include "StubBrowser.h"
 #include "TemporaryFolder.h"
 #include "WindowCapture.h"
 #include "XTestInput.h"
@@ -26,13 +28,21 @@ struct Place
     int x, y;
 };
 
-// The middle of each control (the editor's layout).
+// The middle of each control (the editor's layout), and places in the
+// information panel (at 5, 40 in the editor) where no control of its own lies.
 constexpr Place distanceKnob{165, 378};
+constexpr Place distanceAttKnob{615, 315};
+constexpr Place gainKnob{615, 468};
 constexpr Place unitsSwitch{289, 306};
 constexpr Place background{450, 500};
 constexpr Place distanceLabel{165, 485};
 constexpr Place distanceAttLabel{677, 317};
 constexpr Place gainLabel{677, 470};
+constexpr Place levelMeter{697, 124};
+constexpr Place helpButton{300, 79};
+constexpr Place responsePlot{320, 180};
+constexpr Place panelReadout{405, 95};   // the distance's number
+constexpr Place panelBackground{60, 60}; // nothing drawn there but the background
 
 /** A text typed into a label and the host parameter's text it must give. */
 struct Entry
@@ -96,7 +106,9 @@ bool showsTheEditor (const juce::Image& picture)
     return true;
 }
 
-class TypedValueInTheHostedEditor : public ::testing::TestWithParam<ClickThenTypeCase>
+/** The host with the editor open on the screen, a browser that only records
+    what it is asked to open, and the X server's input. */
+class HostedEditorInput : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -116,7 +128,8 @@ protected:
         ASSERT_TRUE (input.isUsable()) << input.getProblem();
 
         host = std::make_unique<HostProcess> (
-            hostProgram(), juce::StringArray{modulePath().getFullPathName(), "--editor", "--control"}, home.get());
+            hostProgram(), juce::StringArray{modulePath().getFullPathName(), "--editor", "--control"},
+            home.get(), juce::StringArray{"PATH=" + browser.getSearchPath()});
         ASSERT_TRUE (host->isRunning());
 
         // A loaded machine may take a while to start the host and map its window.
@@ -127,7 +140,8 @@ protected:
 
         const auto end = juce::Time::getMillisecondCounter() + 10000;
 
-        while (!showsTheEditor (WindowCapture::captureWindow (window)) && juce::Time::getMillisecondCounter() < end)
+        while (!showsTheEditor (WindowCapture::captureWindow (window)) &&
+               juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (20);
 
         ASSERT_TRUE (showsTheEditor (WindowCapture::captureWindow (window))) << "the editor did not come up";
@@ -171,12 +185,46 @@ protected:
         return text;
     }
 
-    bool click (Place place, int holdMs) { return input.clickInWindow (window, place.x, place.y, holdMs); }
+    bool click (Place place, int holdMs)
+    {
+        return input.clickInWindow (window, place.x, place.y, holdMs);
+    }
 
+    /** Clicks the label, types the text and Return, and waits until the
+        parameter shows the text expected; the text it last showed. */
+    juce::String typeInto (Place label, const Entry& entry, const char* parameter, int holdMs)
+    {
+        // With a person's pauses between the clicks and before typing.
+        juce::Thread::sleep (100);
+
+        if (!click (label, holdMs))
+            return "(the label was not clicked)";
+
+        juce::Thread::sleep (100);
+
+        if (!input.type (entry.typed) || !input.pressKey ("Return"))
+            return "(nothing was typed)";
+
+        const auto text = waitForText (parameter, entry.expected, 3000);
+
+        if (text == entry.expected)
+            return text;
+
+        // Where the keys went: the host's window holds the plug-in's window.
+        return text + " (the X focus on window " + juce::String (input.getFocusedWindow()) +
+               ", the host's is " + juce::String (window) + ")";
+    }
+
+    StubBrowser browser;
     XTestInput input;
     TemporaryFolder home; ///< the host's own home, so that its settings start afresh
     std::unique_ptr<HostProcess> host;
     juce::uint64 window = 0;
+};
+
+class TypedValueInTheHostedEditor : public HostedEditorInput,
+                                    public ::testing::WithParamInterface<ClickThenTypeCase>
+{
 };
 } // namespace
 
@@ -193,21 +241,150 @@ TEST_P (TypedValueInTheHostedEditor, ArrivesAfterAClickElsewhere)
         // the click itself; a held button lets some of them come first.
         const auto holdMs = round % 4 < 2 ? 0 : 80;
 
-        SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ", typed " + entry.typed + ", clicks held for " +
-                      juce::String (holdMs) + " ms");
+        SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ", typed " + entry.typed +
+                      ", clicks held for " + juce::String (holdMs) + " ms");
 
-        // With a person's pauses between the clicks and before typing.
         ASSERT_TRUE (click (c.firstClick, holdMs));
-        juce::Thread::sleep (100);
-        ASSERT_TRUE (click (c.label, holdMs));
-        juce::Thread::sleep (100);
-
-        ASSERT_TRUE (input.type (entry.typed));
-        ASSERT_TRUE (input.pressKey ("Return"));
-
-        ASSERT_EQ (waitForText (c.parameter, entry.expected, 3000), juce::String (entry.expected));
+        ASSERT_EQ (typeInto (c.label, entry, c.parameter, holdMs), juce::String (entry.expected));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (AClick, TypedValueInTheHostedEditor, ::testing::ValuesIn (clickThenTypeCases),
-                          [] (const ::testing::TestParamInfo<ClickThenTypeCase>& param) { return std::string (param.param.name); });
+                          [] (const ::testing::TestParamInfo<ClickThenTypeCase>& param)
+                          { return std::string (param.param.name); });
+
+//==============================================================================
+namespace
+{
+/** A click anywhere in the editor, then a value typed into a label, then a
+    click on a knob and a second value typed into the same label. */
+struct ClickTarget
+{
+    const char* name;
+    Place place;
+
+    /** Pressed there, but released over the editor's background, so that a
+        button under the place sees the press and no click. */
+    bool pressOnly;
+
+    Place label;
+    const char* parameter;
+
+    /** The first is typed after the click on the target, the second after
+        the click on the knob. A fresh settings folder shows lengths in feet. */
+    Entry entries[2];
+};
+
+constexpr Entry distanceEntries[2] = {{"50", "50.0 ft"}, {"1mi", "500.0 ft"}};
+constexpr Entry distanceAttEntries[2] = {{"6", "6.0 dB"}, {"3,5", "3.5 dB"}};
+constexpr Entry gainEntries[2] = {{"-6", "-6.0 dB"}, {"3", "3.0 dB"}};
+
+ClickTarget target (const char* name, Place place, bool pressOnly, Place label, const char* parameter,
+                    const Entry (&entries)[2])
+{
+    return {name, place, pressOnly, label, parameter, {entries[0], entries[1]}};
+}
+
+// Every kind of place in the editor. The units switch, which changes the
+// units of lengths, goes with a label in decibels.
+const ClickTarget clickTargets[] = {
+    target ("DistanceKnob", distanceKnob, false, gainLabel, "G", gainEntries),
+    target ("DistanceAttKnob", distanceAttKnob, false, distanceLabel, "D", distanceEntries),
+    target ("GainKnob", gainKnob, false, distanceAttLabel, "DA", distanceAttEntries),
+    target ("DistanceLabel", distanceLabel, false, gainLabel, "G", gainEntries),
+    target ("DistanceAttLabel", distanceAttLabel, false, distanceLabel, "D", distanceEntries),
+    target ("GainLabel", gainLabel, false, distanceAttLabel, "DA", distanceAttEntries),
+    target ("UnitsSwitch", unitsSwitch, false, distanceAttLabel, "DA", distanceAttEntries),
+    target ("LevelMeter", levelMeter, false, distanceLabel, "D", distanceEntries),
+    target ("ResponsePlot", responsePlot, false, distanceLabel, "D", distanceEntries),
+    target ("PanelReadout", panelReadout, false, distanceLabel, "D", distanceEntries),
+    target ("PanelBackground", panelBackground, false, gainLabel, "G", gainEntries),
+    target ("HelpButton", helpButton, false, distanceLabel, "D", distanceEntries),
+    target ("HelpButtonPressedOnly", helpButton, true, distanceLabel, "D", distanceEntries),
+    target ("EditorBackground", background, false, distanceAttLabel, "DA", distanceAttEntries),
+};
+
+/** The fault this guards against stays for the editor's life once it shows,
+    so a few rounds find it; more show that a pass is no luck of timing. */
+constexpr int targetRounds = 8;
+
+void PrintTo (const ClickTarget& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TypingAfterAClickInTheHostedEditor : public HostedEditorInput,
+                                           public ::testing::WithParamInterface<ClickTarget>
+{
+};
+} // namespace
+
+TEST_P (TypingAfterAClickInTheHostedEditor, LandsInTheLabelAndAfterTheNextKnobClick)
+{
+    const auto& c = GetParam();
+
+    for (int round = 0; round < targetRounds; ++round)
+    {
+        const auto holdMs = round % 4 < 2 ? 0 : 80;
+        SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ", clicks held for " +
+                      juce::String (holdMs) + " ms");
+
+        if (c.pressOnly)
+            ASSERT_TRUE (
+                input.pressAndReleaseElsewhere (window, c.place.x, c.place.y, background.x, background.y));
+        else
+            ASSERT_TRUE (click (c.place, holdMs));
+
+        ASSERT_EQ (typeInto (c.label, c.entries[0], c.parameter, holdMs),
+                   juce::String (c.entries[0].expected))
+            << "typed " << c.entries[0].typed << " after the click";
+
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (click (distanceKnob, holdMs));
+
+        ASSERT_EQ (typeInto (c.label, c.entries[1], c.parameter, holdMs),
+                   juce::String (c.entries[1].expected))
+            << "typed " << c.entries[1].typed << " after the knob's click";
+    }
+
+    // The clicks on Help opened the manual, each once; a press alone opens nothing.
+    const auto manual = MakerSite::getManualUrl().toString (true);
+    const auto expectedOpened = juce::String (c.name) == "HelpButton" ? targetRounds : 0;
+    const auto opened = browser.waitForOpenedAddresses (expectedOpened, 5000);
+
+    EXPECT_EQ (opened.size(), expectedOpened);
+
+    for (const auto& address : opened)
+        EXPECT_EQ (address, manual);
+}
+
+INSTANTIATE_TEST_SUITE_P (Everywhere, TypingAfterAClickInTheHostedEditor, ::testing::ValuesIn (clickTargets),
+                          [] (const ::testing::TestParamInfo<ClickTarget>& param)
+                          { return std::string (param.param.name); });
+
+//==============================================================================
+TEST_F (HostedEditorInput, TheHelpButtonOpensTheManualAndLeavesNoChildProcessInTheHost)
+{
+    constexpr int clicks = 20;
+
+    // JUCE's windowing asks gsettings for the desktop's scale and theme when
+    // the host starts, and a gsettings slower than JUCE waits for (200 ms, on
+    // a busy machine) stays in the host unreaped: not the launch's doing.
+    const auto childrenBefore = childProcessesOf (host->getProcessId());
+
+    for (int i = 0; i < clicks; ++i)
+    {
+        ASSERT_TRUE (click (helpButton, 0));
+        juce::Thread::sleep (100);
+    }
+
+    const auto opened = browser.waitForOpenedAddresses (clicks, 20000);
+    EXPECT_EQ (opened.size(), clicks);
+
+    for (const auto& address : opened)
+        EXPECT_EQ (address, MakerSite::getManualUrl().toString (true));
+
+    // The stand-in browser runs for seconds after it has recorded the address.
+    const auto children = waitForNoChildProcesses (host->getProcessId(), 1000, childrenBefore);
+    EXPECT_TRUE (children.empty()) << "child processes left in the host:\n" << describeProcesses (children);
+}

@@ -26,6 +26,7 @@ struct XTestInput::Library
     using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
     using FakeButton = int (*) (Display*, unsigned int, Bool, unsigned long);
     using FakeKey = int (*) (Display*, unsigned int, Bool, unsigned long);
+    using GetInputFocus = int (*) (Display*, ::Window*, int*);
 
     juce::DynamicLibrary xlib{"libX11.so.6"};
     juce::DynamicLibrary xtst{"libXtst.so.6"};
@@ -33,7 +34,8 @@ struct XTestInput::Library
     OpenDisplay openDisplay = (OpenDisplay)xlib.getFunction ("XOpenDisplay");
     CloseDisplay closeDisplay = (CloseDisplay)xlib.getFunction ("XCloseDisplay");
     DefaultRoot defaultRoot = (DefaultRoot)xlib.getFunction ("XDefaultRootWindow");
-    TranslateCoordinates translateCoordinates = (TranslateCoordinates)xlib.getFunction ("XTranslateCoordinates");
+    TranslateCoordinates translateCoordinates =
+        (TranslateCoordinates)xlib.getFunction ("XTranslateCoordinates");
     StringToKeysym stringToKeysym = (StringToKeysym)xlib.getFunction ("XStringToKeysym");
     KeysymToKeycode keysymToKeycode = (KeysymToKeycode)xlib.getFunction ("XKeysymToKeycode");
     Sync sync = (Sync)xlib.getFunction ("XSync");
@@ -41,13 +43,14 @@ struct XTestInput::Library
     FakeMotion fakeMotion = (FakeMotion)xtst.getFunction ("XTestFakeMotionEvent");
     FakeButton fakeButton = (FakeButton)xtst.getFunction ("XTestFakeButtonEvent");
     FakeKey fakeKey = (FakeKey)xtst.getFunction ("XTestFakeKeyEvent");
+    GetInputFocus getInputFocus = (GetInputFocus)xlib.getFunction ("XGetInputFocus");
 
     bool isComplete() const noexcept
     {
         return openDisplay != nullptr && closeDisplay != nullptr && defaultRoot != nullptr &&
                translateCoordinates != nullptr && stringToKeysym != nullptr && keysymToKeycode != nullptr &&
-               sync != nullptr && queryExtension != nullptr && fakeMotion != nullptr && fakeButton != nullptr &&
-               fakeKey != nullptr;
+               sync != nullptr && queryExtension != nullptr && fakeMotion != nullptr &&
+               fakeButton != nullptr && fakeKey != nullptr && getInputFocus != nullptr;
     }
 };
 
@@ -79,11 +82,8 @@ XTestInput::~XTestInput()
         x->closeDisplay ((Display*)display);
 }
 
-bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
+bool XTestInput::moveInWindow (juce::uint64 window, int x0, int y0)
 {
-    if (!isUsable())
-        return false;
-
     auto* d = (Display*)display;
     int rootX = 0, rootY = 0;
     ::Window child = 0;
@@ -92,6 +92,15 @@ bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
         return false;
 
     x->fakeMotion (d, -1, rootX, rootY, CurrentTime);
+    return true;
+}
+
+bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
+{
+    if (!isUsable() || !moveInWindow (window, x0, y0))
+        return false;
+
+    auto* d = (Display*)display;
     x->fakeButton (d, 1, True, CurrentTime);
     x->sync (d, False);
 
@@ -102,6 +111,27 @@ bool XTestInput::clickInWindow (juce::uint64 window, int x0, int y0, int holdMs)
     x->sync (d, False);
     juce::Thread::sleep (pauseAfterInputMs);
     return true;
+}
+
+bool XTestInput::pressAndReleaseElsewhere (juce::uint64 window, int x0, int y0, int toX, int toY)
+{
+    if (!isUsable() || !moveInWindow (window, x0, y0))
+        return false;
+
+    auto* d = (Display*)display;
+    x->fakeButton (d, 1, True, CurrentTime);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+
+    const auto moved = moveInWindow (window, toX, toY);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+
+    // Released in any case, so that no button is left held.
+    x->fakeButton (d, 1, False, CurrentTime);
+    x->sync (d, False);
+    juce::Thread::sleep (pauseAfterInputMs);
+    return moved;
 }
 
 bool XTestInput::type (const juce::String& text)
@@ -136,6 +166,17 @@ bool XTestInput::pressKey (const juce::String& keyName)
         return false;
 
     return strike (x->stringToKeysym (keyName.toRawUTF8()));
+}
+
+juce::uint64 XTestInput::getFocusedWindow()
+{
+    if (!isUsable())
+        return 0;
+
+    ::Window focus = 0;
+    int revertTo = 0;
+    x->getInputFocus ((Display*)display, &focus, &revertTo);
+    return (juce::uint64)focus;
 }
 
 bool XTestInput::strike (unsigned long keysym)

@@ -32,12 +32,22 @@ public:
         released at once, as a tap on a touchpad). */
     bool clickInWindow (juce::uint64 window, int x, int y, int holdMs);
 
+    /** Presses the left button at (x, y) in the window's own coordinates, then
+        moves the pointer with the button held to (toX, toY) and releases it
+        there: a press that a button under the first place sees without the
+        release that would click it. */
+    bool pressAndReleaseElsewhere (juce::uint64 window, int x, int y, int toX, int toY);
+
     /** Types the text key by key: digits, lower-case letters, blanks, commas,
         points and minus signs. */
     bool type (const juce::String& text);
 
     /** Presses and releases one key given by its X name ("Return", "Escape"). */
     bool pressKey (const juce::String& keyName);
+
+    /** The window that has the X input focus (where keys go), 0 when none
+        or it cannot be asked. */
+    juce::uint64 getFocusedWindow();
 
 private:
     struct Library;
@@ -46,5 +56,6 @@ private:
     juce::String problem;
 
     bool strike (unsigned long keysym);
+    bool moveInWindow (juce::uint64 window, int x, int y);
 };
 } // namespace brevolta

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -453,6 +454,29 @@ TEST_F (EditorTest, TabMovesTheEditingOnToTheNextLabelAndAClickElsewhereLeavesNo
         EXPECT_FALSE (label (index).isBeingEdited()) << index;
         EXPECT_FALSE (label (index).hasKeyboardFocus (true)) << index;
     }
+}
+
+TEST_F (EditorTest, OnlyTheValueLabelsTakeTheKeyboardFocus)
+{
+    open (true);
+
+    // A control that took the focus, even for a click, would get it back
+    // from the window's peer over a label's text box opened since.
+    std::function<void (juce::Component&)> check = [&] (juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (dynamic_cast<QvLabel*> (child) != nullptr)
+                continue;
+
+            SCOPED_TRACE (child->getComponentID() + " in " + component.getComponentID());
+            EXPECT_FALSE (child->getWantsKeyboardFocus());
+            EXPECT_FALSE (child->getMouseClickGrabsKeyboardFocus());
+            check (*child);
+        }
+    };
+
+    check (*editor);
 }
 
 TEST_F (EditorTest, AStateRestoredFromAnotherThreadRefreshesTheEditorOnTheMessageThread)

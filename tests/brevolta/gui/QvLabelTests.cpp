@@ -486,6 +486,31 @@ TEST_F (QvLabelEditing, LosingTheKeyboardFocusAppliesWhatWasTyped)
     EXPECT_EQ (label.getText(), "12 m");
 }
 
+TEST_F (QvLabelEditing, KeysReachTheOpenEditorWhenTheWindowGivesTheFocusBackToAnotherComponent)
+{
+    // What a window's peer does with late X focus events: at the loss it
+    // notes the component with the focus, at the gain (which comes after the
+    // click that opened the editor) it gives that component the focus again,
+    // over the open text editor.
+    label.setValueText ("27.4");
+    stage.other.grabKeyboardFocus();
+    auto* peer = stage.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleFocusLoss();
+
+    clickToEdit();
+    peer->handleFocusGain();
+    ASSERT_TRUE (stage.other.hasKeyboardFocus (false));
+
+    GuiTest::typeText (stage, "12");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (waitUntilClosed());
+
+    ASSERT_EQ (delegate.received.size(), 1u);
+    EXPECT_EQ (delegate.received[0], "12");
+    EXPECT_EQ (label.getText(), "12 m");
+}
+
 TEST_F (QvLabelEditing, TabFocusOpensTheEditor)
 {
     label.setValueText ("27.4");
