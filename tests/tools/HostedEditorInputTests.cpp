@@ -118,10 +118,9 @@ protected:
                          << "; configure with -DBREVOLTA_UPDATE_HOST= to run the editor's integration tests";
 
 #if BREVOLTA_SANITIZED_BUILD
-        // Under the sanitizers and a full parallel test run, typed keys have
-        // been seen not to reach the open text box now and then, with the X
-        // focus on the host's window; until that is understood these cases
-        // run in the optimised build only.
+        // These cases spend minutes clicking and typing through the X server;
+        // the sanitizer stage checks the module's memory through the other
+        // hosted tests, and these run in the optimised build only.
         GTEST_SKIP() << "the editor's input cases run in the optimised build";
 #endif
 
@@ -185,6 +184,49 @@ protected:
         return text;
     }
 
+    /** The pixels around a label in the colour of the text box's selection:
+        an opened box shows its whole text selected. */
+    int highlightedPixels (Place label)
+    {
+        const auto picture = WindowCapture::captureWindow (window);
+
+        if (!picture.isValid())
+            return 0;
+
+        int count = 0;
+
+        for (int y = label.y - 7; y <= label.y + 7; ++y)
+            for (int x = label.x - 80; x <= label.x + 40; ++x)
+            {
+                if (x < 0 || y < 0 || x >= picture.getWidth() || y >= picture.getHeight())
+                    continue;
+
+                const auto c = picture.getPixelAt (x, y);
+
+                if (std::abs (c.getRed() - 0x55) <= 3 && std::abs (c.getGreen() - 0x55) <= 3 &&
+                    std::abs (c.getBlue() - 0x55) <= 3)
+                    ++count;
+            }
+
+        return count;
+    }
+
+    /** Waits until the label shows its text box open (its text selected). */
+    bool waitForTextBox (Place label, int pixelsWhenClosed)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+        while (highlightedPixels (label) < pixelsWhenClosed + 30)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (10);
+        }
+
+        return true;
+    }
+
     bool click (Place place, int holdMs)
     {
         return input.clickInWindow (window, place.x, place.y, holdMs);
@@ -197,8 +239,17 @@ protected:
         // With a person's pauses between the clicks and before typing.
         juce::Thread::sleep (100);
 
+        const auto closed = highlightedPixels (label);
+
         if (!click (label, holdMs))
             return "(the label was not clicked)";
+
+        // A person types once the text box shows, not at a fixed time after
+        // the click: on a loaded machine the host may take longer than that
+        // to handle the click, and the X focus then still lies where the
+        // window manager put it on the click (the host's own window).
+        if (!waitForTextBox (label, closed))
+            return "(the label's text box did not open)";
 
         juce::Thread::sleep (100);
 

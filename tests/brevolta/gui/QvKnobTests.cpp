@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -577,16 +578,45 @@ TEST_F (QvKnobGestureTest, AnAltClickOpensAResetRunThatADoubleClickInsideItExten
 
 TEST_F (QvKnobGestureTest, WheelStepsFiftyMillisecondsApartMakeOneGesture)
 {
-    mouse.wheel (centre, 0.0f, 0.5f);
-    GuiTest::runMessageLoop (50);
-    mouse.wheel (centre, 0.0f, 0.5f);
-    GuiTest::runMessageLoop (50);
-    mouse.wheel (centre, 0.0f, -0.25f);
+    // The run ends 100 ms after its last step. On a machine with every core
+    // busy this thread can be kept from running for longer than that between
+    // two steps; such an attempt shows nothing either way and is made again.
+    constexpr double runEndDelayMs = 100.0;
+    bool measured = false;
 
-    EXPECT_EQ (delegate.text(), "started, changed 0.4500, changed 0.5000, changed 0.4750");
+    for (int attempt = 0; attempt < 5 && !measured; ++attempt)
+    {
+        delegate.reports.clear();
+        knob.setValue (0.4);
 
-    waitForRunToEnd();
-    EXPECT_EQ (delegate.text(), "started, changed 0.4500, changed 0.5000, changed 0.4750, ended");
+        auto last = juce::Time::getMillisecondCounterHiRes();
+        double longestGap = 0.0;
+        const auto step = [&] (float deltaY)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestGap = std::max (longestGap, now - last);
+            mouse.wheel (centre, 0.0f, deltaY);
+            last = juce::Time::getMillisecondCounterHiRes();
+        };
+
+        step (0.5f);
+        GuiTest::runMessageLoop (50);
+        step (0.5f);
+        GuiTest::runMessageLoop (50);
+        step (-0.25f);
+        const auto reports = delegate.text();
+
+        waitForRunToEnd();
+
+        if (longestGap >= runEndDelayMs - 10.0)
+            continue;
+
+        measured = true;
+        EXPECT_EQ (reports, "started, changed 0.4500, changed 0.5000, changed 0.4750");
+        EXPECT_EQ (delegate.text(), "started, changed 0.4500, changed 0.5000, changed 0.4750, ended");
+    }
+
+    EXPECT_TRUE (measured) << "in 5 attempts this thread was held up for 90 ms or more between steps";
 }
 
 TEST_F (QvKnobGestureTest, EachWheelEventMovesTheValueByItsStepOrNotAtAll)
