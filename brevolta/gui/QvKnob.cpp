@@ -241,7 +241,7 @@ void QvKnob::mouseDown (const juce::MouseEvent& e)
         {
             beginOrContinueTimedRun();
             delegate->resetToDefault (this);
-            startTimer (runEndDelayMs);
+            scheduleRunEnd();
         }
 
         return;
@@ -298,7 +298,7 @@ void QvKnob::mouseDoubleClick (const juce::MouseEvent&)
 
     beginOrContinueTimedRun();
     delegate->resetToDefault (this);
-    startTimer (runEndDelayMs);
+    scheduleRunEnd();
 }
 
 void QvKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -322,12 +322,30 @@ void QvKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
             delegate->valueChanged (this);
     }
 
-    startTimer (runEndDelayMs);
+    scheduleRunEnd();
     repaint();
+}
+
+void QvKnob::scheduleRunEnd()
+{
+    lastRunStepMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (runEndDelayMs);
 }
 
 void QvKnob::timerCallback()
 {
+    // JUCE's timer thread counts a new timer's time from its own last wake,
+    // which can come well before the timer was started (most of all on a
+    // busy machine), so the callback may come early. The run ends only once
+    // the delay has really passed since its last step.
+    const auto remainingMs = runEndDelayMs - (juce::Time::getMillisecondCounterHiRes() - lastRunStepMs);
+
+    if (remainingMs >= 1.0)
+    {
+        startTimer ((int)std::ceil (remainingMs));
+        return;
+    }
+
     if (delegate != nullptr)
         delegate->dragEnded (this);
 

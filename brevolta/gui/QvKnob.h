@@ -148,6 +148,12 @@ private:
         dragStarted only when none is open. */
     void beginOrContinueTimedRun();
 
+    /** Closes the timed run once runEndDelayMs pass without another step. */
+    void scheduleRunEnd();
+
+    /** When the open timed run's last step came (Time::getMillisecondCounterHiRes). */
+    double lastRunStepMs = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QvKnob)
 };
 

@@ -619,6 +619,21 @@ TEST_F (QvKnobGestureTest, WheelStepsFiftyMillisecondsApartMakeOneGesture)
     EXPECT_TRUE (measured) << "in 5 attempts this thread was held up for 90 ms or more between steps";
 }
 
+TEST_F (QvKnobGestureTest, ATimerCallbackThatComesEarlyDoesNotEndTheRun)
+{
+    // JUCE's timer thread may call back well before the interval, when it
+    // last woke long before the timer started (a busy machine).
+    mouse.wheel (centre, 0.0f, 0.5f);
+    knob.timerCallback();
+    mouse.wheel (centre, 0.0f, 0.5f);
+
+    EXPECT_EQ (delegate.text(), "started, changed 0.4500, changed 0.5000");
+    EXPECT_TRUE (knob.isTimerRunning());
+
+    waitForRunToEnd();
+    EXPECT_EQ (delegate.text(), "started, changed 0.4500, changed 0.5000, ended");
+}
+
 TEST_F (QvKnobGestureTest, EachWheelEventMovesTheValueByItsStepOrNotAtAll)
 {
     struct WheelCase
