@@ -19,18 +19,18 @@ const char* const currentVersion = JucePlugin_VersionString;
 } // namespace
 
 //==============================================================================
-QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor)
-    : QvBrevoltaAudioProcessorEditor (processor, MakerSite::getVersionDocumentAddress())
+QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& p)
+    : QvBrevoltaAudioProcessorEditor (p, MakerSite::getVersionDocumentAddress())
 {
 }
 
-QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor,
+QvBrevoltaAudioProcessorEditor::QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& p,
                                                                 const juce::String& versionDocumentAddress)
-    : juce::AudioProcessorEditor (processor), audioProcessor (processor), display (processor.wrapperType),
+    : juce::AudioProcessorEditor (p), audioProcessor (p), display (p.wrapperType),
       controlSets{{
-          {processor.getParameterSet().distance(), distanceKnob, distanceLabel},
-          {processor.getParameterSet().distanceAttenuation(), distanceAttKnob, distanceAttLabel},
-          {processor.getParameterSet().gain(), gainKnob, gainLabel},
+          {p.getParameterSet().distance(), distanceKnob, distanceLabel},
+          {p.getParameterSet().distanceAttenuation(), distanceAttKnob, distanceAttLabel},
+          {p.getParameterSet().gain(), gainKnob, gainLabel},
       }}
 {
     responseCurve.resize ((size_t)responseCurveSize, 0.0);

@@ -61,11 +61,11 @@ class QvBrevoltaAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     /** The editor of a real plug-in: its update check, when it starts one,
         asks the maker's site. */
-    explicit QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor);
+    explicit QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& p);
 
     /** An editor whose update check asks this address instead (an empty one
         makes the check end at once as failed, without a request). */
-    QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& processor,
+    QvBrevoltaAudioProcessorEditor (QvBrevoltaAudioProcessor& p,
                                     const juce::String& versionDocumentAddress);
 
     ~QvBrevoltaAudioProcessorEditor() override;
